@@ -1,0 +1,177 @@
+// Byte rows: both files side by side at the same offsets, with row labels,
+// the names row, the body of the full view and the row scrolling rules.
+#include "viewer.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+#include <curses.h>
+#include <unistd.h>
+
+row_layout row_geometry(int cols, uint64_t max_size) {
+    char hex[32];
+    const int digits = snprintf(hex, sizeof hex, "%" PRIX64, max_size);
+    // C++ division truncates toward zero, also for the negative widths of
+    // very narrow screens.
+    const int column_units = (cols - digits - 7) / 4;
+    return {digits, column_units, column_units - 1};
+}
+
+int side_a_column(const row_layout &g) {
+    return g.digits + 5;
+}
+
+int side_b_column(const row_layout &g) {
+    return 2 * g.column_units + g.digits + 6;
+}
+
+byte_cell make_byte_cell(bool present, uint8_t value, bool other_present, uint8_t other_value,
+                         int mode) {
+    byte_cell cell{{' ', ' ', '\0'}, PAIR_NO_DATA};
+    if (!present) {
+        return cell;
+    }
+    cell.pair = other_present && other_value == value ? PAIR_SAME : PAIR_DIFFERENT;
+    if (mode == MODE_ASCII) {
+        cell.text[1] = value >= 0x20 && value <= 0x7e ? static_cast<char>(value) : '.';
+    } else {
+        static const char HEX_DIGITS[] = "0123456789abcdef";
+        cell.text[0] = HEX_DIGITS[value >> 4];
+        cell.text[1] = HEX_DIGITS[value & 0xf];
+    }
+    return cell;
+}
+
+std::string_view base_name(std::string_view name) {
+    const size_t last = name.find_last_of("/\\");
+    return last == std::string_view::npos ? name : name.substr(last + 1);
+}
+
+size_t read_at(FILE *stream, uint64_t offset, uint8_t *buffer, size_t n) {
+    const int fd = fileno(stream);
+    size_t got = 0;
+    while (got < n) {
+        const uint64_t at = offset + got;
+        if (at < offset || at > static_cast<uint64_t>(INT64_MAX)) {
+            break; // beyond any file
+        }
+        const ssize_t r = pread(fd, buffer + got, n - got, static_cast<off_t>(at));
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            break; // end of file, or a read error, which counts the same
+        }
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+uint64_t scroll_row_up(uint64_t top_offset, int column_units) {
+    if (column_units <= 1) {
+        return top_offset;
+    }
+    const auto units = static_cast<uint64_t>(column_units);
+    return top_offset >= units ? top_offset - (units - 1) : 0;
+}
+
+uint64_t scroll_row_down(uint64_t top_offset, int column_units, uint64_t max_size) {
+    if (column_units <= 1) {
+        return top_offset;
+    }
+    // A step is taken only when the new top row still holds at least two
+    // bytes of the longer file: top_offset + column_units < max_size, written
+    // so that it cannot wrap around.
+    const auto units = static_cast<uint64_t>(column_units);
+    if (top_offset < max_size && max_size - top_offset > units) {
+        return top_offset + (units - 1);
+    }
+    return top_offset;
+}
+
+void scroll_row_up(viewer_state &state) {
+    state.top_offset =
+        scroll_row_up(state.top_offset, row_geometry(state.cols, state.max_size).column_units);
+}
+
+void scroll_row_down(viewer_state &state) {
+    state.top_offset = scroll_row_down(
+        state.top_offset, row_geometry(state.cols, state.max_size).column_units, state.max_size);
+}
+
+void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int digits,
+                        int bytes_per_row) {
+    // On screens too narrow for a byte cell every label shows the start offset.
+    const uint64_t step = bytes_per_row > 0 ? static_cast<uint64_t>(bytes_per_row) : 0;
+    const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
+    attron(pair);
+    uint64_t value = start_offset;
+    for (int r = first_row; r < end_row; ++r) {
+        // Labels are never cut: a value with more digits than `digits` runs
+        // on into side A's first cell, which is drawn after it.
+        mvprintw(r, 2, "0x%0*" PRIx64 " ", digits, value);
+        value += step;
+    }
+    attroff(pair);
+}
+
+void draw_byte_rows(int first_row, int end_row, const file_side &side_a, const file_side &side_b,
+                    uint64_t start_offset, int digits, int column_units, int mode) {
+    if (end_row <= first_row || column_units <= 1) {
+        return; // no row, or no byte fits: neither file is read
+    }
+    const row_layout g{digits, column_units, column_units - 1};
+    const auto per_row = static_cast<size_t>(g.bytes_per_row);
+    std::vector<uint8_t> bytes_a(per_row);
+    std::vector<uint8_t> bytes_b(per_row);
+    uint64_t offset = start_offset;
+    for (int r = first_row; r < end_row; ++r) {
+        // One positioned read per side and row: a byte is present when the
+        // read delivered it.
+        const size_t got_a = read_at(side_a.stream, offset, bytes_a.data(), per_row);
+        const size_t got_b = read_at(side_b.stream, offset, bytes_b.data(), per_row);
+        for (size_t i = 0; i < per_row; ++i) {
+            const bool has_a = i < got_a;
+            const bool has_b = i < got_b;
+            const byte_cell a = make_byte_cell(has_a, bytes_a[i], has_b, bytes_b[i], mode);
+            const byte_cell b = make_byte_cell(has_b, bytes_b[i], has_a, bytes_a[i], mode);
+            const int column = static_cast<int>(2 * i);
+            const bool odd = i % 2 == 1;
+            if (odd) {
+                attron(A_BOLD);
+            }
+            attron(static_cast<int>(COLOR_PAIR(a.pair)));
+            mvaddstr(r, side_a_column(g) + column, a.text);
+            attroff(static_cast<int>(COLOR_PAIR(a.pair)));
+            attron(static_cast<int>(COLOR_PAIR(b.pair)));
+            mvaddstr(r, side_b_column(g) + column, b.text);
+            attroff(static_cast<int>(COLOR_PAIR(b.pair)));
+            if (odd) {
+                attroff(A_BOLD);
+            }
+        }
+        offset += per_row;
+    }
+}
+
+void draw_names_row(int row, const file_side &side_a, const file_side &side_b, int digits,
+                    int column_units) {
+    const row_layout g{digits, column_units, column_units - 1};
+    const std::string a{base_name(side_a.name)};
+    const std::string b{base_name(side_b.name)};
+    const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
+    attron(pair);
+    // Names are printed whole; side B's, printed last, covers any overlap.
+    mvprintw(row, side_a_column(g), " %s   ", a.c_str());
+    mvprintw(row, side_b_column(g), " %s   ", b.c_str());
+    attroff(pair);
+}
+
+void draw_full_view(const viewer_state &state, const file_side &side_a, const file_side &side_b) {
+    init_colour_pairs();
+    const row_layout g = row_geometry(state.cols, state.max_size);
+    draw_offset_column(3, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
+    draw_byte_rows(3, state.rows - 2, side_a, side_b, state.top_offset, g.digits, g.column_units,
+                   state.mode);
+    draw_names_row(2, side_a, side_b, g.digits, g.column_units);
+}

@@ -1,0 +1,262 @@
+// The difference map: one coloured cell per run of offsets over the whole
+// extent, its cursor cell, the arrow keys of the mixed view and the mouse.
+#include "viewer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <curses.h>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <unistd.h>
+
+void build_partition(cell_map &map, int rows, int cols, uint64_t max_size) {
+    map.map_width = cols - 4;
+    map.map_height = rows - 11;
+    map.cell_count = map.map_width * map.map_height;
+    const auto count = static_cast<uint64_t>(map.cell_count);
+    map.cell_size = max_size / count;
+    map.long_cells = max_size % count;
+    // The long cells come first; when the extent is smaller than the map,
+    // every cell past it is empty and starts at max_size.
+    map.cell_start.assign(count, 0);
+    uint64_t offset = 0;
+    for (uint64_t k = 0; k < count; ++k) {
+        map.cell_start[k] = offset;
+        offset += map.cell_size + (k < map.long_cells ? 1 : 0);
+    }
+}
+
+namespace {
+
+struct aligned_free {
+    void operator()(uint8_t *p) const {
+        free(p);
+    }
+};
+using aligned_buffer = std::unique_ptr<uint8_t, aligned_free>;
+
+aligned_buffer make_aligned(size_t size) {
+    void *p = nullptr;
+    if (posix_memalign(&p, 4096, size) != 0) {
+        throw std::bad_alloc();
+    }
+    return aligned_buffer(static_cast<uint8_t *>(p));
+}
+
+// Reads up to n bytes at offset; fewer only at the end of the file or on an
+// error, which counts as the end of the file.
+size_t pread_full(int fd, uint8_t *buffer, size_t n, uint64_t offset) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = pread(fd, buffer + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+// One file read front to back through an aligned window of `chunk` bytes.
+// Once a run is found short, the side has failed and every later run fails
+// too, as a stream that hit its end would.
+struct map_reader {
+    int fd;
+    size_t chunk;
+    aligned_buffer buffer;
+    uint64_t window = UINT64_MAX; // file offset of the loaded window
+    size_t length = 0;            // bytes the window holds
+    bool failed = false;
+
+    // Loads the window that holds offset p.
+    void load(uint64_t p) {
+        const uint64_t start = p - p % chunk;
+        if (start != window) {
+            window = start;
+            length = pread_full(fd, buffer.get(), chunk, start);
+        }
+    }
+
+    bool in_window(uint64_t p) const {
+        return window != UINT64_MAX && p >= window && p - window < chunk;
+    }
+
+    // Whether the file holds every byte before `end`. For a file that does
+    // not shrink, its byte at end - 1 answers that without reading the rest.
+    bool reaches(uint64_t end) {
+        if (failed) {
+            return false;
+        }
+        if (in_window(end - 1)) {
+            return end - window <= length;
+        }
+        uint8_t byte;
+        return pread_full(fd, &byte, 1, end - 1) == 1;
+    }
+};
+
+} // namespace
+
+std::vector<uint8_t> compute_cell_states(int fd_a, int fd_b, int cell_count, uint64_t cell_size,
+                                         uint64_t long_cells, size_t chunk) {
+    std::vector<uint8_t> states(static_cast<size_t>(cell_count), CELL_NO_DATA);
+    map_reader a{fd_a, chunk, make_aligned(chunk)};
+    map_reader b{fd_b, chunk, make_aligned(chunk)};
+    posix_fadvise(fd_a, 0, 0, POSIX_FADV_SEQUENTIAL);
+    posix_fadvise(fd_b, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    uint64_t start = 0;
+    for (int i = 0; i < cell_count; ++i) {
+        const uint64_t size = cell_size + (static_cast<uint64_t>(i) < long_cells ? 1 : 0);
+        if (size == 0) {
+            break; // an empty cell is delivered by neither file: no data from here on
+        }
+        const uint64_t end = start + size;
+        // Compare while both files are alive and equal so far; once a byte
+        // differs or one file ends, only whether each file reaches the end of
+        // the run still matters.
+        bool differ = false;
+        uint64_t p = start;
+        while (p < end && !differ && !a.failed && !b.failed) {
+            a.load(p);
+            b.load(p);
+            const uint64_t window_end = std::min(end, a.window + chunk);
+            const uint64_t have_a = a.window + a.length;
+            const uint64_t have_b = b.window + b.length;
+            const uint64_t both = std::min({window_end, have_a, have_b});
+            if (both > p) {
+                const size_t at = static_cast<size_t>(p - a.window);
+                differ = memcmp(a.buffer.get() + at, b.buffer.get() + at,
+                                static_cast<size_t>(both - p)) != 0;
+            }
+            if (both < window_end) {
+                break; // a file ends inside this run
+            }
+            p = window_end;
+        }
+        const bool got_a = a.reaches(end);
+        const bool got_b = b.reaches(end);
+        a.failed = !got_a;
+        b.failed = !got_b;
+        if (!got_a && !got_b) {
+            break;
+        }
+        states[static_cast<size_t>(i)] = got_a != got_b || differ ? CELL_DIFFERENT : CELL_SAME;
+        start = end;
+    }
+    return states;
+}
+
+void build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const file_side &side_a,
+                    const file_side &side_b) {
+    try {
+        build_partition(map, rows, cols, max_size);
+        map.cell_states = compute_cell_states(fileno(side_a.stream), fileno(side_b.stream),
+                                              map.cell_count, map.cell_size, map.long_cells);
+    } catch (const std::bad_alloc &) {
+        endwin();
+        puts("Error: Not enough memory for the difference map.");
+        exit(1);
+    }
+}
+
+int find_cursor_cell(const cell_map &map, uint64_t top_offset) {
+    // The cells are laid out arithmetically (long cells first), so the
+    // cursor cell is computed rather than searched for.
+    const uint64_t long_span = map.long_cells * (map.cell_size + 1);
+    if (top_offset < long_span) {
+        return static_cast<int>(top_offset / (map.cell_size + 1));
+    }
+    if (map.cell_size == 0) {
+        return static_cast<int>(map.long_cells); // the first empty cell
+    }
+    const uint64_t k = map.long_cells + (top_offset - long_span) / map.cell_size;
+    const auto last = static_cast<uint64_t>(map.cell_count - 1);
+    return static_cast<int>(std::min(k, last));
+}
+
+int map_target_cell(int k, int key, int map_width, int cell_count) {
+    switch (key) {
+    case KEY_LEFT:
+        return k > 0 ? k - 1 : 0;
+    case KEY_RIGHT:
+        return k < cell_count - 1 ? k + 1 : k;
+    case KEY_UP:
+        return k - map_width < 0 ? 0 : k - map_width;
+    case KEY_DOWN:
+        return k + map_width < cell_count ? k + map_width : cell_count - 1;
+    default:
+        return k;
+    }
+}
+
+mouse_action decide_mouse(int x, int y, unsigned long bstate, int view, int rows, int cols,
+                          int map_width, int cell_count) {
+    mouse_action action;
+    // The click area spans the map's columns and reaches two rows below the
+    // map (the blank row and the names row), where no cell lies.
+    const bool in_area = x > 1 && x < cols - 2 && y > 1 && y < rows - 7;
+    if (view != VIEW_MIXED || !in_area) {
+        return action;
+    }
+    const long index = static_cast<long>(y - 2) * map_width + (x - 2);
+    const bool on_cell = index < cell_count;
+    action.cell = on_cell ? static_cast<int>(index) : 0;
+    if (bstate & (BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED)) {
+        action.move = on_cell;
+    }
+    action.open_full = (bstate & BUTTON1_DOUBLE_CLICKED) != 0;
+    return action;
+}
+
+void move_map_cursor(viewer_state &state, int key) {
+    const int k = find_cursor_cell(state.map, state.top_offset);
+    const int t = map_target_cell(k, key, state.map.map_width, state.map.cell_count);
+    state.top_offset = state.map.cell_start[static_cast<size_t>(t)];
+}
+
+void handle_mouse_event(viewer_state &state) {
+    MEVENT event;
+    if (getmouse(&event) != OK) {
+        return;
+    }
+    const mouse_action action = decide_mouse(event.x, event.y, event.bstate, state.view, state.rows,
+                                             state.cols, state.map.map_width, state.map.cell_count);
+    if (action.move) {
+        state.top_offset = state.map.cell_start[static_cast<size_t>(action.cell)];
+    }
+    if (action.open_full) {
+        state.view = VIEW_FULL;
+    }
+}
+
+void draw_map(const cell_map &map, uint64_t top_offset) {
+    for (int r = 0; r < map.map_height; ++r) {
+        for (int c = 0; c < map.map_width; ++c) {
+            const short s = map.cell_states[static_cast<size_t>(r * map.map_width + c)];
+            attron(static_cast<int>(COLOR_PAIR(s)));
+            mvaddch(r + 2, c + 2, ' ');
+            attroff(static_cast<int>(COLOR_PAIR(s)));
+        }
+    }
+    const int k = find_cursor_cell(map, top_offset);
+    attron(static_cast<int>(COLOR_PAIR(PAIR_CURSOR)));
+    mvaddch(k / map.map_width + 2, k % map.map_width + 2, ' ');
+    attroff(static_cast<int>(COLOR_PAIR(PAIR_CURSOR)));
+}
+
+void draw_mixed_view(const viewer_state &state, const file_side &side_a, const file_side &side_b) {
+    init_colour_pairs();
+    draw_map(state.map, state.top_offset);
+    const row_layout g = row_geometry(state.cols, state.max_size);
+    draw_offset_column(state.rows - 7, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
+    draw_byte_rows(state.rows - 7, state.rows - 2, side_a, side_b, state.top_offset, g.digits,
+                   g.column_units, state.mode);
+    draw_names_row(state.rows - 8, side_a, side_b, g.digits, g.column_units);
+}

@@ -1,0 +1,50 @@
+// The screen frame: both bars and the colour scheme that all drawing follows.
+#include "viewer.h"
+
+#include <cinttypes>
+#include <curses.h>
+
+std::string status_text(int mode, int view) {
+    std::string text = "Quit: q | ";
+    text += mode == MODE_HEX ? "ASCII Mode: m | " : "Hex Mode: m | ";
+    text += view == VIEW_FULL ? "Mixed View: v | Arrow Keys to Move"
+                              : "Full View: v | Page & Arrow Keys to Move";
+    return text;
+}
+
+std::string offset_label(uint64_t top_offset) {
+    char label[32];
+    snprintf(label, sizeof label, " 0x%04" PRIx64, top_offset);
+    return label;
+}
+
+void init_colour_pairs() {
+    init_pair(PAIR_SAME, COLOR_WHITE, COLOR_BLUE);
+    init_pair(PAIR_DIFFERENT, COLOR_WHITE, COLOR_RED);
+    init_pair(PAIR_NO_DATA, COLOR_BLACK, COLOR_CYAN);
+    init_pair(PAIR_CURSOR, COLOR_BLACK, COLOR_YELLOW);
+    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
+}
+
+void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_offset, int cols,
+                int rows, int view, int mode) {
+    // The first redraw comes before any body has defined the pairs, so the
+    // frame defines the one it uses itself.
+    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
+    const int frame = static_cast<int>(COLOR_PAIR(PAIR_FRAME) | A_BOLD);
+    attron(frame);
+    for (int x = 0; x < cols; ++x) {
+        mvaddch(0, x, ' ');
+        mvaddch(rows - 1, x, ' ');
+    }
+    // A long title is not shortened: curses wraps it into row 1 and beyond,
+    // where the body drawn later covers it.
+    mvprintw(0, 2, "bivisor: %s vs. %s", side_a.name, side_b.name);
+    // The label ends two columns before the right edge and covers the title;
+    // when it does not fit its start column is negative and curses draws nothing.
+    const std::string label = offset_label(top_offset);
+    mvaddstr(0, cols - static_cast<int>(label.size()) - 2, label.c_str());
+    // The bottom row cannot wrap, so a status text too long for it is cut at the edge.
+    mvaddstr(rows - 1, 2, status_text(mode, view).c_str());
+    attroff(frame);
+}

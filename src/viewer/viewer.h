@@ -1,0 +1,192 @@
+// The comparison viewer: shared records, colour pairs, cell states, and the
+// rules and drawing operations of its four concerns (set-up and event loop,
+// frame, byte rows, difference map).
+//
+// The rules are plain functions of plain values, free of curses calls, so that
+// they can be tested without a terminal; the drawing functions are thin shells
+// around them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One compared file.
+struct file_side {
+    const char *name = nullptr; // exactly as typed on the command line
+    FILE *stream = nullptr;     // opened "rb"; the viewer reads it but never closes it
+    uint64_t size = 0;          // bytes, taken at start-up
+};
+
+// Colour pairs; the first three equal the cell state codes.
+constexpr short PAIR_SAME = 1;      // white on blue: equal on both sides
+constexpr short PAIR_DIFFERENT = 2; // white on red: differs, or only this side has it
+constexpr short PAIR_NO_DATA = 3;   // black on cyan: this side has no byte there
+constexpr short PAIR_CURSOR = 4;    // black on yellow: the map's cursor cell
+constexpr short PAIR_FRAME = 5;     // black on white: bars (bold), labels and names
+
+// Cell state codes of the difference map (also their colour pair numbers).
+constexpr uint8_t CELL_SAME = 1;
+constexpr uint8_t CELL_DIFFERENT = 2;
+constexpr uint8_t CELL_NO_DATA = 3;
+
+constexpr int MODE_ASCII = 0;
+constexpr int MODE_HEX = 1;
+constexpr int VIEW_MIXED = 0;
+constexpr int VIEW_FULL = 1;
+
+// The smallest terminal the viewer draws on.
+constexpr int MIN_ROWS = 16;
+constexpr int MIN_COLS = 10;
+
+// The difference map: the whole extent split into one run per cell.
+struct cell_map {
+    int map_width = 0;                // cells per map row: cols - 4
+    int map_height = 0;               // map rows: rows - 11
+    int cell_count = 0;               // map_width * map_height
+    uint64_t cell_size = 0;           // max_size / cell_count
+    uint64_t long_cells = 0;          // leading cells that hold one byte more
+    std::vector<uint64_t> cell_start; // first offset of each cell
+    std::vector<uint8_t> cell_states; // CELL_* code of each cell
+};
+
+// Everything the screen is drawn from; every key only changes this record.
+struct viewer_state {
+    const file_side *side_a = nullptr; // first file
+    const file_side *side_b = nullptr; // second file (or the first again)
+    uint64_t max_size = 0;             // the larger size: the extent compared
+    uint64_t top_offset = 0;           // first byte shown in the byte rows
+    int mode = MODE_ASCII;             // MODE_ASCII or MODE_HEX
+    int view = VIEW_MIXED;             // VIEW_MIXED or VIEW_FULL
+    int rows = 0;                      // screen height
+    int cols = 0;                      // screen width
+    cell_map map;                      // built at start and on every resize
+};
+
+// ---- set-up and event loop -------------------------------------------------
+
+// Runs the interactive viewer until the user quits; returns the exit status
+// (0 after a quit, 1 when the terminal refuses colours or goes away). A
+// terminal that is too small ends the process from inside.
+int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_size);
+
+// Leaves curses mode, prints the size message and ends the process with 1.
+[[noreturn]] void exit_too_small();
+
+// True when a screen of rows x cols is large enough to draw on.
+bool screen_big_enough(int rows, int cols);
+
+// ---- frame -------------------------------------------------------------------
+
+// The bottom bar's key hints: they name the mode and view that "m" and "v" switch to.
+std::string status_text(int mode, int view);
+
+// The offset label of the top bar: " 0x" and at least four lower-case hex digits.
+std::string offset_label(uint64_t top_offset);
+
+// Defines the five colour pairs; needs start_color.
+void init_colour_pairs();
+
+// Draws both bars: title and offset label on row 0, status text on the last row.
+void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_offset, int cols,
+                int rows, int view, int mode);
+
+// ---- byte rows -------------------------------------------------------------
+
+struct row_layout {
+    int digits;        // hex digits of max_size (upper-case, no leading zeros)
+    int column_units;  // (cols - digits - 7) / 4, truncated toward zero
+    int bytes_per_row; // column_units - 1: bytes per side and the scroll step
+};
+
+// The byte-row geometry for a screen width and comparison extent.
+row_layout row_geometry(int cols, uint64_t max_size);
+
+// Column of side A's first cell and of side B's first cell.
+int side_a_column(const row_layout &g);
+int side_b_column(const row_layout &g);
+
+// How one side's byte is shown: two characters in a colour pair.
+struct byte_cell {
+    char text[3];
+    short pair;
+};
+
+// The cell of one side's byte at an offset, given whether each side has a
+// byte there and what it is; any mode other than MODE_ASCII shows hex.
+byte_cell make_byte_cell(bool present, uint8_t value, bool other_present, uint8_t other_value,
+                         int mode);
+
+// The part of a name after its last '/' or '\'.
+std::string_view base_name(std::string_view name);
+
+// Reads up to n bytes at offset with positioned reads, so every call sees the
+// file as it is now (stdio would reuse a stale buffer); returns how many arrived.
+size_t read_at(FILE *stream, uint64_t offset, uint8_t *buffer, size_t n);
+
+// Row scrolling: top_offset one row back or forward, within the extent. On
+// screens too narrow for a byte cell (column_units of 1 or less) nothing moves.
+uint64_t scroll_row_up(uint64_t top_offset, int column_units);
+uint64_t scroll_row_down(uint64_t top_offset, int column_units, uint64_t max_size);
+void scroll_row_up(viewer_state &state);
+void scroll_row_down(viewer_state &state);
+
+void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int digits,
+                        int bytes_per_row);
+void draw_byte_rows(int first_row, int end_row, const file_side &side_a, const file_side &side_b,
+                    uint64_t start_offset, int digits, int column_units, int mode);
+void draw_names_row(int row, const file_side &side_a, const file_side &side_b, int digits,
+                    int column_units);
+
+// The body of the full view: names row on row 2, byte rows on rows 3 to rows - 3.
+void draw_full_view(const viewer_state &state, const file_side &side_a, const file_side &side_b);
+
+// ---- difference map --------------------------------------------------------
+
+// Read size per side when the map is built; page-aligned buffers of this size.
+constexpr size_t MAP_CHUNK = size_t{1} << 20;
+
+// Fills the geometry and the start table of a map for a screen of rows x cols.
+void build_partition(cell_map &map, int rows, int cols, uint64_t max_size);
+
+// The states of all cells, reading both files front to back in chunks of
+// `chunk` bytes (a multiple of 4096). A cell is the same when both files
+// deliver its whole run and it is equal, different when only one does or a
+// byte differs, and "no data" from the first cell that neither delivers on.
+std::vector<uint8_t> compute_cell_states(int fd_a, int fd_b, int cell_count, uint64_t cell_size,
+                                         uint64_t long_cells, size_t chunk = MAP_CHUNK);
+
+// Builds (or rebuilds) the whole map for a screen of rows x cols.
+void build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const file_side &side_a,
+                    const file_side &side_b);
+
+// The cell that holds top_offset; past the data, the first empty cell or the last cell.
+int find_cursor_cell(const cell_map &map, uint64_t top_offset);
+
+// The cell an arrow key (KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN) moves the cursor to from cell k.
+int map_target_cell(int k, int key, int map_width, int cell_count);
+
+// What a mouse event does.
+struct mouse_action {
+    bool move = false;      // set top_offset to the start of `cell`
+    int cell = 0;           // the cell under the pointer
+    bool open_full = false; // make the full view current
+};
+
+// Decides a mouse event from its position, button state, the current view and the map.
+mouse_action decide_mouse(int x, int y, unsigned long bstate, int view, int rows, int cols,
+                          int map_width, int cell_count);
+
+// Arrow keys in the mixed view: top_offset to the start of a neighbouring cell.
+void move_map_cursor(viewer_state &state, int key);
+
+// Fetches the pending mouse event and applies it to the state.
+void handle_mouse_event(viewer_state &state);
+
+void draw_map(const cell_map &map, uint64_t top_offset);
+
+// The body of the mixed view: map, names row on rows - 8, five byte rows below it.
+void draw_mixed_view(const viewer_state &state, const file_side &side_a, const file_side &side_b);

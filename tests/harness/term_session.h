@@ -1,0 +1,115 @@
+// End-to-end harness: runs the real bivisor in a pseudo-terminal of a chosen
+// size and reads the screen back cell by cell through libvterm, a real
+// terminal emulator (text, colours, bold). See tests/README.md.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <termios.h>
+
+// Colour indices as the program's curses colour constants map to them.
+constexpr int DEFAULT_COLOUR = -1;
+constexpr int BLACK = 0;
+constexpr int RED = 1;
+constexpr int YELLOW = 3;
+constexpr int BLUE = 4;
+constexpr int CYAN = 6;
+constexpr int WHITE = 7;
+
+// Key sequences as the harness terminal type sends them in keypad mode.
+namespace keys {
+constexpr std::string_view UP = "\033OA";
+constexpr std::string_view DOWN = "\033OB";
+constexpr std::string_view RIGHT = "\033OC";
+constexpr std::string_view LEFT = "\033OD";
+constexpr std::string_view PAGE_UP = "\033[5~";
+constexpr std::string_view PAGE_DOWN = "\033[6~";
+constexpr std::string_view ESCAPE = "\033";
+constexpr std::string_view CTRL_C = "\003";
+} // namespace keys
+
+struct screen_cell {
+    std::string text; // the character, UTF-8; " " for an empty cell
+    int fg;           // colour index or DEFAULT_COLOUR
+    int bg;
+    bool bold;
+};
+
+// What a run printed and how it ended, for runs without a terminal.
+struct run_result {
+    int status;      // exit status, or 128 + signal
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+// Runs bivisor with the given arguments, standard input from /dev/null and
+// both outputs captured; for the cases that end before curses starts.
+run_result run_plain(const std::vector<std::string> &args);
+
+// The path of the bivisor binary under test.
+const char *bivisor_path();
+
+class term_session {
+  public:
+    // Starts bivisor with `args` in a rows x cols terminal of type `term`;
+    // `env` adds or overrides environment variables ("NAME=value").
+    term_session(const std::vector<std::string> &args, int rows, int cols,
+                 const std::string &term = "screen-256color",
+                 const std::vector<std::string> &env = {});
+    ~term_session();
+    term_session(const term_session &) = delete;
+    term_session &operator=(const term_session &) = delete;
+
+    void send(std::string_view bytes);
+    // A click or double click of button 1 at a screen cell, press and release
+    // sent together so that curses composes them within its click interval.
+    void click(int row, int col);
+    void double_click(int row, int col);
+    // Resizes the terminal (delivers SIGWINCH to the program).
+    void resize(int rows, int cols);
+
+    // Reads the program's output until it has been quiet for quiet_ms.
+    void settle(int quiet_ms = 120, int timeout_ms = 10000);
+    // Reads until `done` holds (checked after each read), then settles; false on timeout.
+    bool wait_until(const std::function<bool()> &done, int timeout_ms = 10000);
+    // Sends keys and waits for the screen to settle.
+    void press(std::string_view bytes, int quiet_ms = 120);
+
+    screen_cell cell(int row, int col) const;
+    std::string row_text(int row) const; // the whole row, trailing blanks kept
+    std::string text(int row, int col, int length) const;
+    int rows() const {
+        return rows_;
+    }
+    int cols() const {
+        return cols_;
+    }
+
+    // Waits for the program to end; its exit status, or 128 + signal, or -1 on timeout.
+    int wait_exit(int timeout_ms = 10000);
+    bool running();
+    // Everything the program wrote to the terminal so far.
+    const std::string &output() const {
+        return output_;
+    }
+    // The terminal modes the program left behind.
+    termios modes() const;
+    // Closes the terminal, as when a terminal window goes away.
+    void hang_up();
+
+  private:
+    bool read_some(int timeout_ms);
+
+    int master_ = -1;
+    int slave_ = -1;
+    int pid_ = -1;
+    int status_ = -1;
+    int rows_;
+    int cols_;
+    struct VTerm *vt_ = nullptr;
+    struct VTermScreen *screen_ = nullptr;
+    std::string output_;
+};
