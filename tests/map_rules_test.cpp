@@ -1,6 +1,7 @@
 // The pure rules of the difference map: partition, states, cursor, arrows, mouse.
 #include "viewer.h"
 
+#include <algorithm>
 #include <curses.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -52,9 +53,12 @@ struct file_pair {
     }
 };
 
-std::string states_text(const std::vector<uint8_t> &states) {
+std::string states_text(const std::optional<std::vector<uint8_t>> &states) {
+    if (!states) {
+        return "stopped";
+    }
     std::string s;
-    for (uint8_t v : states) {
+    for (uint8_t v : *states) {
         s += static_cast<char>('0' + v);
     }
     return s;
@@ -293,7 +297,28 @@ TEST(CellStates, ThreeThousandAgainstTwoThousandOnEightyByTwentyFive) {
     const cell_map map = partition(25, 80, 3000);
     const auto states =
         compute_cell_states(files.fd_a, files.fd_b, map.cell_count, map.cell_size, map.long_cells);
-    for (size_t k = 0; k < states.size(); ++k) {
-        ASSERT_EQ(states[k], k < 666 ? CELL_SAME : CELL_DIFFERENT) << k;
+    ASSERT_TRUE(states);
+    for (size_t k = 0; k < states->size(); ++k) {
+        ASSERT_EQ((*states)[k], k < 666 ? CELL_SAME : CELL_DIFFERENT) << k;
     }
+}
+
+TEST(CellStates, ProgressReportsOffsetsInOrderAndCanStopTheBuild) {
+    std::string a(50000, 'x');
+    file_pair files(a, a);
+    std::vector<uint64_t> reached;
+    const auto all =
+        compute_cell_states(files.fd_a, files.fd_b, 5, 10000, 0, 4096, [&](uint64_t at) {
+            reached.push_back(at);
+            return true;
+        });
+    EXPECT_EQ(states_text(all), "11111");
+    ASSERT_FALSE(reached.empty());
+    EXPECT_TRUE(std::is_sorted(reached.begin(), reached.end()));
+    EXPECT_EQ(reached.back(), 50000u);
+    int calls = 0;
+    const auto stopped = compute_cell_states(files.fd_a, files.fd_b, 5, 10000, 0, 4096,
+                                             [&](uint64_t) { return ++calls < 3; });
+    EXPECT_EQ(states_text(stopped), "stopped");
+    EXPECT_EQ(calls, 3);
 }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unistd.h>
 
 void build_partition(cell_map &map, int rows, int cols, uint64_t max_size) {
@@ -103,8 +104,10 @@ struct map_reader {
 
 } // namespace
 
-std::vector<uint8_t> compute_cell_states(int fd_a, int fd_b, int cell_count, uint64_t cell_size,
-                                         uint64_t long_cells, size_t chunk) {
+std::optional<std::vector<uint8_t>> compute_cell_states(int fd_a, int fd_b, int cell_count,
+                                                        uint64_t cell_size, uint64_t long_cells,
+                                                        size_t chunk,
+                                                        const build_progress &progress) {
     std::vector<uint8_t> states(static_cast<size_t>(cell_count), CELL_NO_DATA);
     map_reader a{fd_a, chunk, make_aligned(chunk)};
     map_reader b{fd_b, chunk, make_aligned(chunk)};
@@ -124,6 +127,9 @@ std::vector<uint8_t> compute_cell_states(int fd_a, int fd_b, int cell_count, uin
         bool differ = false;
         uint64_t p = start;
         while (p < end && !differ && !a.failed && !b.failed) {
+            if (progress && !progress(p)) {
+                return std::nullopt;
+            }
             a.load(p);
             b.load(p);
             const uint64_t window_end = std::min(end, a.window + chunk);
@@ -140,6 +146,9 @@ std::vector<uint8_t> compute_cell_states(int fd_a, int fd_b, int cell_count, uin
             }
             p = window_end;
         }
+        if (progress && !progress(end)) {
+            return std::nullopt;
+        }
         const bool got_a = a.reaches(end);
         const bool got_b = b.reaches(end);
         a.failed = !got_a;
@@ -153,12 +162,18 @@ std::vector<uint8_t> compute_cell_states(int fd_a, int fd_b, int cell_count, uin
     return states;
 }
 
-void build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const file_side &side_a,
-                    const file_side &side_b) {
+bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const file_side &side_a,
+                    const file_side &side_b, const build_progress &progress) {
     try {
         build_partition(map, rows, cols, max_size);
-        map.cell_states = compute_cell_states(fileno(side_a.stream), fileno(side_b.stream),
-                                              map.cell_count, map.cell_size, map.long_cells);
+        auto states =
+            compute_cell_states(fileno(side_a.stream), fileno(side_b.stream), map.cell_count,
+                                map.cell_size, map.long_cells, MAP_CHUNK, progress);
+        if (!states) {
+            return false;
+        }
+        map.cell_states = std::move(*states);
+        return true;
     } catch (const std::bad_alloc &) {
         endwin();
         puts("Error: Not enough memory for the difference map.");
@@ -223,11 +238,14 @@ void move_map_cursor(viewer_state &state, int key) {
 
 void handle_mouse_event(viewer_state &state) {
     MEVENT event;
-    if (getmouse(&event) != OK) {
-        return;
+    if (getmouse(&event) == OK) {
+        apply_mouse_event(state, event.x, event.y, event.bstate);
     }
-    const mouse_action action = decide_mouse(event.x, event.y, event.bstate, state.view, state.rows,
-                                             state.cols, state.map.map_width, state.map.cell_count);
+}
+
+void apply_mouse_event(viewer_state &state, int x, int y, unsigned long bstate) {
+    const mouse_action action = decide_mouse(x, y, bstate, state.view, state.rows, state.cols,
+                                             state.map.map_width, state.map.cell_count);
     if (action.move) {
         state.top_offset = state.map.cell_start[static_cast<size_t>(action.cell)];
     }

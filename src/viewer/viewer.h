@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,16 +154,23 @@ constexpr size_t MAP_CHUNK = size_t{1} << 20;
 // Fills the geometry and the start table of a map for a screen of rows x cols.
 void build_partition(cell_map &map, int rows, int cols, uint64_t max_size);
 
+// Told how far a map build has come (the offset reached); returning false stops the build.
+using build_progress = std::function<bool(uint64_t reached)>;
+
 // The states of all cells, reading both files front to back in chunks of
 // `chunk` bytes (a multiple of 4096). A cell is the same when both files
 // deliver its whole run and it is equal, different when only one does or a
 // byte differs, and "no data" from the first cell that neither delivers on.
-std::vector<uint8_t> compute_cell_states(int fd_a, int fd_b, int cell_count, uint64_t cell_size,
-                                         uint64_t long_cells, size_t chunk = MAP_CHUNK);
+// Nothing when `progress` stopped the build.
+std::optional<std::vector<uint8_t>> compute_cell_states(int fd_a, int fd_b, int cell_count,
+                                                        uint64_t cell_size, uint64_t long_cells,
+                                                        size_t chunk = MAP_CHUNK,
+                                                        const build_progress &progress = {});
 
-// Builds (or rebuilds) the whole map for a screen of rows x cols.
-void build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const file_side &side_a,
-                    const file_side &side_b);
+// Builds (or rebuilds) the whole map for a screen of rows x cols; false when
+// `progress` stopped it, leaving the map to be built again.
+bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const file_side &side_a,
+                    const file_side &side_b, const build_progress &progress = {});
 
 // The cell that holds top_offset; past the data, the first empty cell or the last cell.
 int find_cursor_cell(const cell_map &map, uint64_t top_offset);
@@ -182,6 +191,9 @@ mouse_action decide_mouse(int x, int y, unsigned long bstate, int view, int rows
 
 // Arrow keys in the mixed view: top_offset to the start of a neighbouring cell.
 void move_map_cursor(viewer_state &state, int key);
+
+// Applies a mouse event at (x, y) with its button state.
+void apply_mouse_event(viewer_state &state, int x, int y, unsigned long bstate);
 
 // Fetches the pending mouse event and applies it to the state.
 void handle_mouse_event(viewer_state &state);

@@ -3,11 +3,14 @@
 #include "viewer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <curses.h>
+#include <deque>
+#include <functional>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -74,6 +77,37 @@ void install_crash_restore() {
 
 // ---- keys ------------------------------------------------------------------------
 
+// A key read ahead of its turn (while the map was being built), with its
+// mouse event fetched at once, since curses keeps only a few of them.
+struct queued_key {
+    int key;
+    bool mouse_ok = false;
+    int x = 0;
+    int y = 0;
+    unsigned long bstate = 0;
+};
+
+// What the loop carries besides the viewer state.
+struct loop_context {
+    WINDOW *key_window;
+    std::deque<queued_key> queued; // keys to apply before reading new ones
+};
+
+bool is_quit_key(int key) {
+    return key == KEY_ESCAPE || key == 'q';
+}
+
+queued_key make_queued(int key) {
+    queued_key q{key};
+    if (key == KEY_MOUSE) {
+        MEVENT event;
+        if (getmouse(&event) == OK) {
+            q = {key, true, event.x, event.y, static_cast<unsigned long>(event.bstate)};
+        }
+    }
+    return q;
+}
+
 // Reads one key; a read interrupted by a signal is retried. ERR means the
 // terminal has gone (input closed or a read error).
 int read_key(WINDOW *window) {
@@ -86,58 +120,53 @@ int read_key(WINDOW *window) {
     }
 }
 
-void toggle_mode(viewer_state &state, int) {
+void toggle_mode(viewer_state &state, const queued_key &) {
     state.mode = state.mode == MODE_HEX ? MODE_ASCII : MODE_HEX;
 }
 
-void toggle_view(viewer_state &state, int) {
+void toggle_view(viewer_state &state, const queued_key &) {
     state.view = state.view == VIEW_MIXED ? VIEW_FULL : VIEW_MIXED;
 }
 
 // Left and right move over the map and do nothing in the full view; up and
 // down move over the map or scroll the full view by a row.
-void arrow_key(viewer_state &state, int key) {
+void arrow_key(viewer_state &state, const queued_key &q) {
     if (state.view == VIEW_MIXED) {
-        move_map_cursor(state, key);
-    } else if (key == KEY_UP) {
+        move_map_cursor(state, q.key);
+    } else if (q.key == KEY_UP) {
         scroll_row_up(state);
-    } else if (key == KEY_DOWN) {
+    } else if (q.key == KEY_DOWN) {
         scroll_row_down(state);
     }
 }
 
-void page_up(viewer_state &state, int) {
+void page_up(viewer_state &state, const queued_key &) {
     scroll_row_up(state);
 }
 
-void page_down(viewer_state &state, int) {
+void page_down(viewer_state &state, const queued_key &) {
     scroll_row_down(state);
 }
 
-void mouse_key(viewer_state &state, int) {
-    handle_mouse_event(state);
-}
-
-// The map is rebuilt for every new size; offset, mode and view stay.
-void resize_key(viewer_state &state, int) {
-    state.rows = getmaxy(stdscr);
-    state.cols = getmaxx(stdscr);
-    if (!screen_big_enough(state.rows, state.cols)) {
-        exit_too_small();
+void mouse_key(viewer_state &state, const queued_key &q) {
+    if (q.mouse_ok) {
+        apply_mouse_event(state, q.x, q.y, q.bstate);
+    } else {
+        handle_mouse_event(state);
     }
-    build_cell_map(state.map, state.rows, state.cols, state.max_size, *state.side_a, *state.side_b);
 }
 
 struct key_binding {
     int key;
-    void (*apply)(viewer_state &state, int key); // null: quit
+    void (*apply)(viewer_state &state, const queued_key &q);
 };
 
-// Letters are lower case only; every key not listed here only redraws.
+// Letters are lower case only; every key not listed here only redraws. The
+// quit keys and the resize event are handled by the loop itself.
 const key_binding KEYS[] = {
-    {KEY_ESCAPE, nullptr}, {'q', nullptr},         {'m', toggle_mode},     {'v', toggle_view},
-    {KEY_LEFT, arrow_key}, {KEY_RIGHT, arrow_key}, {KEY_UP, arrow_key},    {KEY_DOWN, arrow_key},
-    {KEY_PPAGE, page_up},  {KEY_NPAGE, page_down}, {KEY_MOUSE, mouse_key}, {KEY_RESIZE, resize_key},
+    {'m', toggle_mode},     {'v', toggle_view},     {KEY_LEFT, arrow_key},
+    {KEY_RIGHT, arrow_key}, {KEY_UP, arrow_key},    {KEY_DOWN, arrow_key},
+    {KEY_PPAGE, page_up},   {KEY_NPAGE, page_down}, {KEY_MOUSE, mouse_key},
 };
 
 const key_binding *find_binding(int key) {
@@ -161,6 +190,133 @@ void redraw(const viewer_state &state) {
     }
 }
 
+// ---- building the map --------------------------------------------------------------
+// A build of a large pair takes a while: after a short grace period it shows
+// its progress on the bottom bar and looks at the keyboard between chunks, so
+// that "q" and Escape leave at once, a resize starts it again for the new
+// size, and every other key waits for its turn after the build.
+
+using steady = std::chrono::steady_clock;
+constexpr auto PROGRESS_GRACE = std::chrono::milliseconds(200);
+constexpr auto PROGRESS_PERIOD = std::chrono::milliseconds(40);
+
+enum class build_result { done, quit };
+
+struct build_watch {
+    viewer_state &state;
+    loop_context &loop;
+    steady::time_point started = steady::now();
+    steady::time_point last_look = started;
+    int shown_percent = -1;
+    bool quit = false;
+    bool resized = false;
+
+    bool operator()(uint64_t reached) {
+        const steady::time_point now = steady::now();
+        if (now - started < PROGRESS_GRACE || now - last_look < PROGRESS_PERIOD) {
+            return true;
+        }
+        last_look = now;
+        show(reached);
+        look_at_keys();
+        return !quit && !resized;
+    }
+
+    void show(uint64_t reached) {
+        const int percent = state.max_size == 0
+                                ? 100
+                                : static_cast<int>(static_cast<double>(reached) * 100.0 /
+                                                   static_cast<double>(state.max_size));
+        if (percent == shown_percent) {
+            return;
+        }
+        if (shown_percent < 0) {
+            erase();
+        }
+        shown_percent = percent;
+        const int frame = static_cast<int>(COLOR_PAIR(PAIR_FRAME) | A_BOLD);
+        init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
+        attron(frame);
+        for (int x = 0; x < state.cols; ++x) {
+            mvaddch(state.rows - 1, x, ' ');
+        }
+        mvprintw(state.rows - 1, 2, "Comparing... %d%%", percent);
+        attroff(frame);
+        refresh();
+    }
+
+    void look_at_keys() {
+        nodelay(loop.key_window, TRUE);
+        for (int key; (key = wgetch(loop.key_window)) != ERR;) {
+            if (is_quit_key(key)) {
+                quit = true;
+            } else if (key == KEY_RESIZE) {
+                resized = true;
+            } else {
+                loop.queued.push_back(make_queued(key));
+            }
+        }
+        nodelay(loop.key_window, FALSE);
+    }
+};
+
+// Builds the map for the terminal's current size, again and again while
+// resizes interrupt it; a terminal that is too small ends the process.
+build_result build_for_screen(viewer_state &state, loop_context &loop) {
+    for (;;) {
+        state.rows = getmaxy(stdscr);
+        state.cols = getmaxx(stdscr);
+        if (!screen_big_enough(state.rows, state.cols)) {
+            exit_too_small();
+        }
+        build_watch watch{state, loop};
+        if (build_cell_map(state.map, state.rows, state.cols, state.max_size, *state.side_a,
+                           *state.side_b, std::ref(watch))) {
+            return build_result::done;
+        }
+        if (watch.quit) {
+            return build_result::quit;
+        }
+    }
+}
+
+// Dragging a window edge sends a burst of resizes: they are gathered until the
+// size has been still for a moment, so the map is built once, for the last size.
+constexpr int RESIZE_SETTLE_MS = 60;
+
+bool gather_resize_burst(loop_context &loop) {
+    bool quit = false;
+    wtimeout(loop.key_window, RESIZE_SETTLE_MS);
+    for (int key; (key = wgetch(loop.key_window)) != ERR;) {
+        if (is_quit_key(key)) {
+            quit = true;
+        } else if (key != KEY_RESIZE) {
+            loop.queued.push_back(make_queued(key));
+        }
+    }
+    wtimeout(loop.key_window, -1);
+    return quit;
+}
+
+// Opens the curses screen on the terminal; keys come from standard input, or
+// from the controlling terminal when standard input is one of the compared files.
+SCREEN *open_screen() {
+    FILE *input = stdin;
+    if (!isatty(STDIN_FILENO)) {
+        FILE *tty = fopen("/dev/tty", "r");
+        if (tty != nullptr) {
+            input = tty;
+        }
+    }
+    return newterm(nullptr, stdout, input);
+}
+
+void leave_quietly() {
+    clear();
+    refresh();
+    endwin();
+}
+
 } // namespace
 
 bool screen_big_enough(int rows, int cols) {
@@ -178,8 +334,13 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
     // File names show as typed in the user's locale.
     setlocale(LC_CTYPE, "");
     have_saved_modes = isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &saved_modes) == 0;
-    WINDOW *key_window = initscr();
-    // ncurses reads ESCDELAY in initscr; without it a lone Escape would wait a second.
+    if (open_screen() == nullptr) {
+        const char *term = getenv("TERM");
+        printf("Error opening terminal: %s.\n", term != nullptr ? term : "unknown");
+        return 1;
+    }
+    loop_context loop{stdscr, {}};
+    // ncurses reads ESCDELAY when it starts; without it a lone Escape would wait a second.
     if (getenv("ESCDELAY") == nullptr) {
         set_escdelay(DEFAULT_ESCDELAY_MS);
     }
@@ -205,31 +366,41 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
     state.side_a = &side_a;
     state.side_b = &side_b;
     state.max_size = max_size;
-    state.rows = getmaxy(stdscr);
-    state.cols = getmaxx(stdscr);
-    if (!screen_big_enough(state.rows, state.cols)) {
-        exit_too_small();
+    if (build_for_screen(state, loop) == build_result::quit) {
+        leave_quietly();
+        return 0;
     }
-    build_cell_map(state.map, state.rows, state.cols, max_size, side_a, side_b);
     redraw(state);
 
     for (;;) {
-        const int key = read_key(key_window);
-        if (key == ERR) {
+        // Keys that arrived during a build are applied in order, and the
+        // screen is drawn once they are all through.
+        queued_key q{ERR};
+        if (!loop.queued.empty()) {
+            q = loop.queued.front();
+            loop.queued.pop_front();
+        } else {
+            q.key = read_key(loop.key_window);
+        }
+        if (q.key == ERR) {
             endwin();
             return 1;
         }
-        const key_binding *binding = find_binding(key);
-        if (binding != nullptr && binding->apply == nullptr) {
+        if (is_quit_key(q.key)) {
             break;
         }
-        if (binding != nullptr) {
-            binding->apply(state, key);
+        if (q.key == KEY_RESIZE) {
+            // The map is rebuilt for every new size; offset, mode and view stay.
+            if (gather_resize_burst(loop) || build_for_screen(state, loop) == build_result::quit) {
+                break;
+            }
+        } else if (const key_binding *binding = find_binding(q.key)) {
+            binding->apply(state, q);
         }
-        redraw(state);
+        if (loop.queued.empty()) {
+            redraw(state);
+        }
     }
-    clear();
-    refresh();
-    endwin();
+    leave_quietly();
     return 0;
 }
