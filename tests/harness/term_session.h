@@ -99,6 +99,9 @@ class term_session {
     termios modes() const;
     // Closes the terminal, as when a terminal window goes away.
     void hang_up();
+    int pid() const {
+        return pid_;
+    }
 
   private:
     bool read_some(int timeout_ms);

@@ -1,0 +1,192 @@
+// Inputs beyond the ordinary: files past 4 GiB, pipes and FIFOs, long map builds.
+#include "fixtures.h"
+#include "term_session.h"
+#include "viewer.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t FIVE_GIB = uint64_t{5} << 30;
+
+void wait_first_screen(term_session &t, int timeout_ms = 30000) {
+    ASSERT_TRUE(t.wait_until([&] { return t.text(t.rows() - 1, 2, 5) == "Quit:"; }, timeout_ms))
+        << t.row_text(t.rows() - 1);
+}
+
+// A sparse file of `size` bytes, zero but for the given bytes.
+std::string sparse_file(temp_dir &dir, const std::string &name, uint64_t size,
+                        const std::vector<std::pair<uint64_t, char>> &bytes = {}) {
+    const std::string path = dir.path(name);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    for (const auto &[offset, byte] : bytes) {
+        EXPECT_EQ(pwrite(fd, &byte, 1, static_cast<off_t>(offset)), 1);
+    }
+    close(fd);
+    return path;
+}
+
+bool empty_directory(const std::string &path) {
+    return std::filesystem::is_empty(path);
+}
+
+uint64_t bytes_read_by(int pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+bool terminal_restored(const term_session &t) {
+    const termios m = t.modes();
+    return (m.c_lflag & ICANON) && (m.c_lflag & ECHO);
+}
+
+} // namespace
+
+TEST(LargeFiles, FiveGibibytesWithADifferencePastFourGibibytes) {
+    temp_dir dir;
+    const uint64_t at = (uint64_t{9} << 29) + 12345; // 4.5 GiB and a bit
+    const std::string a = sparse_file(dir, "a", FIVE_GIB);
+    const std::string b = sparse_file(dir, "b", FIVE_GIB, {{at, 'x'}});
+    term_session t({a, b}, 25, 80);
+    wait_first_screen(t, 60000);
+
+    cell_map map;
+    build_partition(map, 25, 80, FIVE_GIB);
+    const int k = find_cursor_cell(map, at);
+    const int row = 2 + k / map.map_width;
+    const int col = 2 + k % map.map_width;
+    EXPECT_EQ(t.cell(row, col).bg, RED);
+    EXPECT_EQ(t.cell(row, col - 1).bg, BLUE);
+    EXPECT_EQ(t.cell(row, col + 1).bg, BLUE);
+
+    // A double click opens the full view at the cell's start, nine hex digits long.
+    t.double_click(row, col);
+    t.settle(400);
+    const uint64_t start = map.cell_start[static_cast<size_t>(k)];
+    const std::string label = offset_label(start);
+    EXPECT_EQ(label.size(), 12u);
+    EXPECT_EQ(t.text(0, 80 - 2 - 12, 12), label);
+    char row_label[32];
+    snprintf(row_label, sizeof row_label, "0x%09llx ", static_cast<unsigned long long>(start));
+    EXPECT_EQ(t.text(3, 2, 12), row_label);
+
+    // The last cell, then a row down: 15 bytes a row, all nine digits in the labels.
+    t.press("v");
+    t.click(15, 77);
+    t.settle(400);
+    const uint64_t last_start = map.cell_start.back();
+    EXPECT_EQ(t.text(0, 80 - 2 - 12, 12), offset_label(last_start));
+    t.press(keys::PAGE_DOWN);
+    EXPECT_EQ(t.text(0, 80 - 2 - 12, 12), offset_label(last_start + 15));
+    snprintf(row_label, sizeof row_label, "0x%09llx ",
+             static_cast<unsigned long long>(last_start + 30));
+    EXPECT_EQ(t.text(19, 2, 12), row_label);
+}
+
+TEST(Pipes, FifoAndPipeAreReadOnceIntoAPrivateCopy) {
+    temp_dir dir;
+    temp_dir tmp;
+    const std::string file = dir.file("file.bin", "0123456789");
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        out << "01234X6789abc";
+    });
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    fcntl(fds[0], F_SETFD, 0); // the program inherits the read end only
+    const std::string piped = "/dev/fd/" + std::to_string(fds[0]);
+    ASSERT_EQ(write(fds[1], "0123", 4), 4);
+    close(fds[1]);
+    {
+        term_session t({fifo, piped}, 25, 80, "screen-256color", {"TMPDIR=" + tmp.root()});
+        close(fds[0]);
+        wait_first_screen(t);
+        writer.join();
+        t.press("v");
+        EXPECT_EQ(t.text(3, 6, 26), " 0 1 2 3 4 X 6 7 8 9 a b c");
+        EXPECT_EQ(t.text(3, 43, 10), " 0 1 2 3  ");
+        EXPECT_EQ(t.cell(3, 43 + 8).bg, CYAN);
+        EXPECT_EQ(t.cell(3, 6 + 10).bg, RED);
+        EXPECT_TRUE(empty_directory(tmp.root())); // unlinked as soon as made
+        t.send("q");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+    // Named once, a FIFO is read once and both sides show the copy.
+    std::thread writer2([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        out << "same";
+    });
+    {
+        term_session t({fifo}, 25, 80, "screen-256color", {"TMPDIR=" + tmp.root()});
+        wait_first_screen(t);
+        writer2.join();
+        EXPECT_EQ(t.text(18, 6, 8), " s a m e");
+        EXPECT_EQ(t.text(18, 43, 8), " s a m e");
+        EXPECT_EQ(t.cell(18, 43).bg, BLUE);
+        t.resize(10, 80); // too small: the process ends from inside the viewer
+        EXPECT_EQ(t.wait_exit(), 1);
+    }
+    EXPECT_TRUE(empty_directory(tmp.root()));
+    (void)file;
+}
+
+TEST(LongBuilds, ShowProgressAndLeaveAtOnceOnQ) {
+    temp_dir dir;
+    const std::string a = sparse_file(dir, "a", FIVE_GIB);
+    const std::string b = sparse_file(dir, "b", FIVE_GIB);
+    term_session t({a, b}, 25, 80);
+    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Comparing..."; }, 5000))
+        << t.row_text(24);
+    EXPECT_EQ(t.cell(24, 2).bg, WHITE);
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(1000), 0);
+    EXPECT_TRUE(terminal_restored(t));
+}
+
+TEST(LongBuilds, KeysTypedDuringABuildApplyAfterIt) {
+    temp_dir dir;
+    const std::string a = sparse_file(dir, "a", uint64_t{3} << 30);
+    const std::string b = sparse_file(dir, "b", uint64_t{3} << 30);
+    term_session t({a, b}, 25, 80);
+    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Comparing..."; }, 5000));
+    t.send("vm");
+    t.send(keys::DOWN);
+    wait_first_screen(t, 60000);
+    EXPECT_EQ(t.text(24, 2, 60), "Quit: q | ASCII Mode: m | Mixed View: v | Arrow Keys to Move");
+    EXPECT_EQ(t.text(0, 80 - 2 - 7, 7), " 0x000f");
+}
+
+TEST(Resize, ABurstOfResizesBuildsTheMapOnce) {
+    temp_dir dir;
+    const uint64_t size = uint64_t{64} << 20;
+    const std::string a = sparse_file(dir, "a", size);
+    const std::string b = sparse_file(dir, "b", size);
+    term_session t({a, b}, 25, 80);
+    wait_first_screen(t);
+    const uint64_t before = bytes_read_by(t.pid());
+    for (int cols = 81; cols <= 90; ++cols) {
+        t.resize(25, cols);
+        usleep(5000);
+    }
+    ASSERT_TRUE(t.wait_until([&] { return t.cell(24, 89).bg == WHITE; }));
+    t.settle(300);
+    const uint64_t read = bytes_read_by(t.pid()) - before;
+    EXPECT_GE(read, 2 * size);
+    EXPECT_LT(read, 4 * size) << "more than one build";
+}
