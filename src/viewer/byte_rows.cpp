@@ -124,6 +124,11 @@ void draw_byte_rows(int first_row, int end_row, const file_side &side_a, const f
     const auto per_row = static_cast<size_t>(g.bytes_per_row);
     std::vector<uint8_t> bytes_a(per_row);
     std::vector<uint8_t> bytes_b(per_row);
+    // Each side of a row goes to the screen as one run of characters that
+    // carry their own colour and weight: the same cells as drawing them one
+    // by one, at a fraction of the cost on wide screens.
+    std::vector<chtype> cells_a(2 * per_row);
+    std::vector<chtype> cells_b(2 * per_row);
     uint64_t offset = start_offset;
     for (int r = first_row; r < end_row; ++r) {
         // One positioned read per side and row: a byte is present when the
@@ -135,21 +140,18 @@ void draw_byte_rows(int first_row, int end_row, const file_side &side_a, const f
             const bool has_b = i < got_b;
             const byte_cell a = make_byte_cell(has_a, bytes_a[i], has_b, bytes_b[i], mode);
             const byte_cell b = make_byte_cell(has_b, bytes_b[i], has_a, bytes_a[i], mode);
-            const int column = static_cast<int>(2 * i);
-            const bool odd = i % 2 == 1;
-            if (odd) {
-                attron(A_BOLD);
-            }
-            attron(static_cast<int>(COLOR_PAIR(a.pair)));
-            mvaddstr(r, side_a_column(g) + column, a.text);
-            attroff(static_cast<int>(COLOR_PAIR(a.pair)));
-            attron(static_cast<int>(COLOR_PAIR(b.pair)));
-            mvaddstr(r, side_b_column(g) + column, b.text);
-            attroff(static_cast<int>(COLOR_PAIR(b.pair)));
-            if (odd) {
-                attroff(A_BOLD);
-            }
+            // Every second byte of a row is bold, on both sides.
+            const chtype bold = i % 2 == 1 ? A_BOLD : 0;
+            const chtype look_a = COLOR_PAIR(a.pair) | bold;
+            const chtype look_b = COLOR_PAIR(b.pair) | bold;
+            cells_a[2 * i] = static_cast<unsigned char>(a.text[0]) | look_a;
+            cells_a[2 * i + 1] = static_cast<unsigned char>(a.text[1]) | look_a;
+            cells_b[2 * i] = static_cast<unsigned char>(b.text[0]) | look_b;
+            cells_b[2 * i + 1] = static_cast<unsigned char>(b.text[1]) | look_b;
         }
+        const int length = static_cast<int>(2 * per_row);
+        mvaddchnstr(r, side_a_column(g), cells_a.data(), length);
+        mvaddchnstr(r, side_b_column(g), cells_b.data(), length);
         offset += per_row;
     }
 }

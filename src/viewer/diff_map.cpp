@@ -255,13 +255,15 @@ void apply_mouse_event(viewer_state &state, int x, int y, unsigned long bstate) 
 }
 
 void draw_map(const cell_map &map, uint64_t top_offset) {
+    // A map row goes to the screen as one run of coloured blanks; the cursor
+    // cell is drawn over it afterwards, so it shows whatever its state.
+    std::vector<chtype> cells(static_cast<size_t>(map.map_width));
     for (int r = 0; r < map.map_height; ++r) {
         for (int c = 0; c < map.map_width; ++c) {
             const short s = map.cell_states[static_cast<size_t>(r * map.map_width + c)];
-            attron(static_cast<int>(COLOR_PAIR(s)));
-            mvaddch(r + 2, c + 2, ' ');
-            attroff(static_cast<int>(COLOR_PAIR(s)));
+            cells[static_cast<size_t>(c)] = ' ' | COLOR_PAIR(s);
         }
+        mvaddchnstr(r + 2, 2, cells.data(), map.map_width);
     }
     const int k = find_cursor_cell(map, top_offset);
     attron(static_cast<int>(COLOR_PAIR(PAIR_CURSOR)));

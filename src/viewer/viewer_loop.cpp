@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -331,8 +330,6 @@ void exit_too_small() {
 }
 
 int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_size) {
-    // File names show as typed in the user's locale.
-    setlocale(LC_CTYPE, "");
     have_saved_modes = isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &saved_modes) == 0;
     if (open_screen() == nullptr) {
         const char *term = getenv("TERM");
@@ -358,6 +355,10 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
     raw();
     noecho();
     keypad(stdscr, TRUE);
+    // Scrolling the byte rows by a row shifts most of the screen: let curses
+    // move those lines with the terminal's own scrolling instead of sending
+    // them again.
+    idlok(stdscr, TRUE);
     curs_set(0);
     mousemask(ALL_MOUSE_EVENTS, nullptr);
     clear();

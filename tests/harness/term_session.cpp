@@ -150,7 +150,8 @@ run_result run_plain(const std::vector<std::string> &args) {
 }
 
 term_session::term_session(const std::vector<std::string> &args, int rows, int cols,
-                           const std::string &term, const std::vector<std::string> &env)
+                           const std::string &term, const std::vector<std::string> &env,
+                           const char *program)
     : rows_(rows), cols_(cols) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -158,7 +159,7 @@ term_session::term_session(const std::vector<std::string> &args, int rows, int c
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
         throw std::runtime_error("openpty");
     }
-    std::vector<std::string> argv{bivisor_path()};
+    std::vector<std::string> argv{program != nullptr ? program : bivisor_path()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> environment = child_environment(term, env);
     pid_ = fork();

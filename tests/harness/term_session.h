@@ -56,9 +56,10 @@ class term_session {
   public:
     // Starts bivisor with `args` in a rows x cols terminal of type `term`;
     // `env` adds or overrides environment variables ("NAME=value").
+    // `program` replaces bivisor, to run a reference tool the same way.
     term_session(const std::vector<std::string> &args, int rows, int cols,
                  const std::string &term = "screen-256color",
-                 const std::vector<std::string> &env = {});
+                 const std::vector<std::string> &env = {}, const char *program = nullptr);
     ~term_session();
     term_session(const term_session &) = delete;
     term_session &operator=(const term_session &) = delete;

@@ -1,0 +1,247 @@
+// Benchmarks: time to the first complete screen against a full comparison by
+// `cmp -l | wc -l`, peak memory, and CPU per key against vbindiff, all
+// measured in the same run. Prints figures and ratios; asserts nothing.
+#include "fixtures.h"
+#include "term_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+constexpr uint64_t MIB = uint64_t{1} << 20;
+constexpr uint64_t GIB = uint64_t{1} << 30;
+
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+// Writes `size` pseudo-random bytes, the same for the same seed.
+void random_file(const std::string &path, uint64_t size, uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<uint64_t> block(MIB / 8);
+    FILE *out = fopen(path.c_str(), "wb");
+    for (uint64_t done = 0; done < size; done += MIB) {
+        for (uint64_t &word : block) {
+            word = random();
+        }
+        fwrite(block.data(), 1, std::min<uint64_t>(MIB, size - done), out);
+    }
+    fclose(out);
+}
+
+void copy_prefix(const std::string &from, const std::string &to, uint64_t size) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    std::vector<char> buffer(MIB);
+    for (uint64_t done = 0; done < size; done += MIB) {
+        in.read(buffer.data(), static_cast<std::streamsize>(MIB));
+        out.write(buffer.data(), static_cast<std::streamsize>(std::min<uint64_t>(MIB, size - done)));
+    }
+}
+
+void sparse_file(const std::string &path, uint64_t size) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        perror("ftruncate");
+    }
+    close(fd);
+}
+
+// Reads files through so that their pages are cached before a timed round.
+void warm(const std::vector<std::string> &paths) {
+    std::vector<char> buffer(4 * MIB);
+    for (const std::string &p : paths) {
+        const int fd = open(p.c_str(), O_RDONLY);
+        while (read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        close(fd);
+    }
+}
+
+double time_command(const std::string &command) {
+    const auto start = clock_type::now();
+    if (system(command.c_str()) != 0) {
+        fprintf(stderr, "warning: %s failed\n", command.c_str());
+    }
+    return seconds_since(start);
+}
+
+bool first_screen_done(const term_session &t) {
+    return t.text(t.rows() - 1, 2, 5) == "Quit:";
+}
+
+double time_first_screen(const std::string &a, const std::string &b, int rows, int cols) {
+    const auto start = clock_type::now();
+    term_session t({a, b}, rows, cols);
+    if (!t.wait_until([&] { return first_screen_done(t); }, 600000)) {
+        fprintf(stderr, "warning: no first screen\n");
+    }
+    // wait_until settles for a moment after the screen is complete; take that off.
+    const double elapsed = seconds_since(start) - 0.05;
+    t.send("q");
+    t.wait_exit();
+    return elapsed;
+}
+
+uint64_t status_field(int pid, const char *key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return std::strtoull(line.c_str() + strlen(key), nullptr, 10);
+        }
+    }
+    return 0;
+}
+
+uint64_t cpu_ns(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    uint64_t ns = 0;
+    in >> ns;
+    return ns;
+}
+
+// Peak resident memory (VmHWM, KiB) of bivisor after its first screen.
+uint64_t peak_memory(const std::string &a, const std::string &b, int rows, int cols) {
+    term_session t({a, b}, rows, cols);
+    t.wait_until([&] { return first_screen_done(t); }, 600000);
+    t.press(std::string(keys::DOWN) + std::string(keys::PAGE_DOWN) + "v");
+    const uint64_t kib = status_field(t.pid(), "VmHWM:");
+    t.send("q");
+    t.wait_exit();
+    return kib;
+}
+
+// CPU time per key, in microseconds, over `count` keys sent one at a time,
+// each after the previous redraw has reached the terminal.
+double cpu_per_key(term_session &t, std::string_view key, int count) {
+    const uint64_t before = cpu_ns(t.pid());
+    for (int i = 0; i < count; ++i) {
+        t.press(key, 30);
+    }
+    return static_cast<double>(cpu_ns(t.pid()) - before) / count / 1000.0;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct key_costs {
+    double page_down_full;
+    double arrow_mixed;
+    double vbindiff_down;
+};
+
+// bivisor and vbindiff run side by side on the same pair at 250 x 80; their
+// keys are measured in alternating batches, and the median batch counts, so
+// that a busy moment of the machine does not fall on one program only.
+key_costs key_costs_for(const std::string &a, const std::string &b) {
+    constexpr int BATCHES = 7;
+    constexpr int KEYS = 20;
+    term_session mixed({a, b}, 80, 250);
+    term_session full({a, b}, 80, 250);
+    term_session reference({a, b}, 80, 250, "screen-256color", {}, "/usr/bin/vbindiff");
+    mixed.wait_until([&] { return first_screen_done(mixed); }, 600000);
+    full.wait_until([&] { return first_screen_done(full); }, 600000);
+    full.press("v");
+    reference.settle(500);
+    std::vector<double> arrow, page, down;
+    for (int i = 0; i < BATCHES; ++i) {
+        arrow.push_back(cpu_per_key(mixed, keys::RIGHT, KEYS));
+        page.push_back(cpu_per_key(full, keys::PAGE_DOWN, KEYS));
+        down.push_back(cpu_per_key(reference, keys::DOWN, KEYS));
+    }
+    for (term_session *t : {&mixed, &full, &reference}) {
+        t->send("q");
+        t->wait_exit(2000);
+    }
+    return {median(page), median(arrow), median(down)};
+}
+
+void row(const char *what, double ours, double reference, const char *unit, double target) {
+    printf("%-44s %10.3f %10.3f %s   ratio %.2f (target <= %.2f)\n", what, ours, reference, unit,
+           ours / reference, target);
+}
+
+} // namespace
+
+int main() {
+    temp_dir dir;
+    const std::string same_a = dir.path("same_a");
+    const std::string same_b = dir.path("same_b");
+    const std::string prefix = dir.path("prefix");
+    const std::string big_a = dir.path("big_a");
+    const std::string big_b = dir.path("big_b");
+    printf("preparing data in %s ...\n", dir.root().c_str());
+    fflush(stdout);
+    random_file(same_a, GIB, 1);
+    random_file(same_b, GIB, 1);
+    copy_prefix(same_a, prefix, 600 * MIB);
+    sparse_file(big_a, 5 * GIB);
+    sparse_file(big_b, 5 * GIB);
+
+    printf("\n%-44s %10s %10s\n", "", "bivisor", "reference");
+    struct pair_case {
+        const char *name;
+        std::string a, b;
+        double target;
+    };
+    const pair_case pairs[] = {
+        {"first screen, identical 1 GiB pair (s)", same_a, same_b, 0.6},
+        {"first screen, 1 GiB vs 600 MiB prefix (s)", same_a, prefix, 0.8},
+        {"first screen, 5 GiB sparse pair (s)", big_a, big_b, 0.8},
+    };
+    for (const pair_case &p : pairs) {
+        warm({p.a, p.b});
+        const double reference =
+            time_command("cmp -l '" + p.a + "' '" + p.b + "' 2>/dev/null | wc -l >/dev/null");
+        warm({p.a, p.b});
+        const double ours = time_first_screen(p.a, p.b, 25, 80);
+        row(p.name, ours, reference, "s (vs cmp -l | wc -l)", p.target);
+    }
+
+    printf("\npeak resident memory, 5 GiB sparse pair\n");
+    for (const auto &[rows, cols] : {std::pair{16, 10}, std::pair{100, 300}}) {
+        warm({big_a, big_b});
+        printf("  %3d x %-3d  %8" PRIu64 " KiB (target <= 16384)\n", cols, rows,
+               peak_memory(big_a, big_b, rows, cols));
+    }
+
+    printf("\nCPU per key at 250 x 80 (microseconds, median of 7 batches of 20 keys)\n");
+    double costs_page[3] = {};
+    const pair_case key_pairs[] = {
+        {"600 MiB vs 1 GiB", prefix, same_a, 0},
+        {"1 GiB identical", same_a, same_b, 0},
+        {"5 GiB sparse", big_a, big_b, 0},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const pair_case &p = key_pairs[i];
+        warm({p.a, p.b});
+        const key_costs costs = key_costs_for(p.a, p.b);
+        costs_page[i] = costs.page_down_full;
+        printf("  %s\n", p.name);
+        row("    Page Down, full view vs vbindiff down", costs.page_down_full, costs.vbindiff_down,
+            "us", 1.0);
+        row("    Right arrow, mixed view vs vbindiff down", costs.arrow_mixed, costs.vbindiff_down,
+            "us", 2.0);
+    }
+    const double low = *std::min_element(costs_page, costs_page + 3);
+    const double high = *std::max_element(costs_page, costs_page + 3);
+    printf("  Page Down cost spread over the three pairs: %.1f%% (target <= 10%%)\n",
+           (high - low) / low * 100.0);
+    return 0;
+}
