@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -48,7 +49,8 @@ void copy_prefix(const std::string &from, const std::string &to, uint64_t size) 
     std::vector<char> buffer(MIB);
     for (uint64_t done = 0; done < size; done += MIB) {
         in.read(buffer.data(), static_cast<std::streamsize>(MIB));
-        out.write(buffer.data(), static_cast<std::streamsize>(std::min<uint64_t>(MIB, size - done)));
+        out.write(buffer.data(),
+                  static_cast<std::streamsize>(std::min<uint64_t>(MIB, size - done)));
     }
 }
 
@@ -146,30 +148,49 @@ struct key_costs {
     double vbindiff_down;
 };
 
-// bivisor and vbindiff run side by side on the same pair at 250 x 80; their
-// keys are measured in alternating batches, and the median batch counts, so
-// that a busy moment of the machine does not fall on one program only.
-key_costs key_costs_for(const std::string &a, const std::string &b) {
-    constexpr int BATCHES = 7;
+// For each pair, bivisor (mixed view and full view) and vbindiff run side by
+// side at 250 x 80. Keys are measured in batches that take turns over all the
+// programs and pairs, and the median batch counts, so that a busy moment of
+// the machine does not fall on one program or one pair only.
+std::vector<key_costs>
+key_costs_for(const std::vector<std::pair<std::string, std::string>> &pairs) {
+    constexpr int BATCHES = 9;
     constexpr int KEYS = 20;
-    term_session mixed({a, b}, 80, 250);
-    term_session full({a, b}, 80, 250);
-    term_session reference({a, b}, 80, 250, "screen-256color", {}, "/usr/bin/vbindiff");
-    mixed.wait_until([&] { return first_screen_done(mixed); }, 600000);
-    full.wait_until([&] { return first_screen_done(full); }, 600000);
-    full.press("v");
-    reference.settle(500);
-    std::vector<double> arrow, page, down;
+    struct sessions {
+        std::unique_ptr<term_session> mixed, full, reference;
+        std::vector<double> arrow, page, down;
+    };
+    std::vector<sessions> all;
+    for (const auto &[a, b] : pairs) {
+        warm({a, b});
+        sessions s;
+        s.mixed = std::make_unique<term_session>(std::vector<std::string>{a, b}, 80, 250);
+        s.full = std::make_unique<term_session>(std::vector<std::string>{a, b}, 80, 250);
+        s.reference = std::make_unique<term_session>(std::vector<std::string>{a, b}, 80, 250,
+                                                     "screen-256color", std::vector<std::string>{},
+                                                     "/usr/bin/vbindiff");
+        s.mixed->wait_until([&] { return first_screen_done(*s.mixed); }, 600000);
+        s.full->wait_until([&] { return first_screen_done(*s.full); }, 600000);
+        s.full->press("v");
+        s.reference->settle(500);
+        all.push_back(std::move(s));
+    }
     for (int i = 0; i < BATCHES; ++i) {
-        arrow.push_back(cpu_per_key(mixed, keys::RIGHT, KEYS));
-        page.push_back(cpu_per_key(full, keys::PAGE_DOWN, KEYS));
-        down.push_back(cpu_per_key(reference, keys::DOWN, KEYS));
+        for (sessions &s : all) {
+            s.arrow.push_back(cpu_per_key(*s.mixed, keys::RIGHT, KEYS));
+            s.page.push_back(cpu_per_key(*s.full, keys::PAGE_DOWN, KEYS));
+            s.down.push_back(cpu_per_key(*s.reference, keys::DOWN, KEYS));
+        }
     }
-    for (term_session *t : {&mixed, &full, &reference}) {
-        t->send("q");
-        t->wait_exit(2000);
+    std::vector<key_costs> costs;
+    for (sessions &s : all) {
+        for (term_session *t : {s.mixed.get(), s.full.get(), s.reference.get()}) {
+            t->send("q");
+            t->wait_exit(2000);
+        }
+        costs.push_back({median(s.page), median(s.arrow), median(s.down)});
     }
-    return {median(page), median(arrow), median(down)};
+    return costs;
 }
 
 void row(const char *what, double ours, double reference, const char *unit, double target) {
@@ -221,22 +242,19 @@ int main() {
                peak_memory(big_a, big_b, rows, cols));
     }
 
-    printf("\nCPU per key at 250 x 80 (microseconds, median of 7 batches of 20 keys)\n");
+    printf("\nCPU per key at 250 x 80 (microseconds, median of 9 batches of 20 keys)\n");
     double costs_page[3] = {};
-    const pair_case key_pairs[] = {
-        {"600 MiB vs 1 GiB", prefix, same_a, 0},
-        {"1 GiB identical", same_a, same_b, 0},
-        {"5 GiB sparse", big_a, big_b, 0},
-    };
+    const char *names[] = {"600 MiB vs 1 GiB", "1 GiB identical", "5 GiB sparse"};
+    const std::vector<key_costs> costs =
+        key_costs_for({{prefix, same_a}, {same_a, same_b}, {big_a, big_b}});
     for (int i = 0; i < 3; ++i) {
-        const pair_case &p = key_pairs[i];
-        warm({p.a, p.b});
-        const key_costs costs = key_costs_for(p.a, p.b);
-        costs_page[i] = costs.page_down_full;
-        printf("  %s\n", p.name);
-        row("    Page Down, full view vs vbindiff down", costs.page_down_full, costs.vbindiff_down,
-            "us", 1.0);
-        row("    Right arrow, mixed view vs vbindiff down", costs.arrow_mixed, costs.vbindiff_down,
+        costs_page[i] = costs[static_cast<size_t>(i)].page_down_full;
+        printf("  %s\n", names[i]);
+        row("    Page Down, full view vs vbindiff down",
+            costs[static_cast<size_t>(i)].page_down_full,
+            costs[static_cast<size_t>(i)].vbindiff_down, "us", 1.0);
+        row("    Right arrow, mixed view vs vbindiff down",
+            costs[static_cast<size_t>(i)].arrow_mixed, costs[static_cast<size_t>(i)].vbindiff_down,
             "us", 2.0);
     }
     const double low = *std::min_element(costs_page, costs_page + 3);

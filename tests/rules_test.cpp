@@ -120,6 +120,15 @@ TEST(ByteCell, TextByModeAndColourBySide) {
     }
 }
 
+TEST(RowLabel, PadsToTheDigitsAndNeverCuts) {
+    EXPECT_EQ(row_label(0, 1), "0x0 ");
+    EXPECT_EQ(row_label(0x20, 4), "0x0020 ");
+    EXPECT_EQ(row_label(0x100, 2), "0x100 ");
+    EXPECT_EQ(row_label(0xabcdef, 8), "0x00abcdef ");
+    EXPECT_EQ(row_label(0x13ffffffc, 9), "0x13ffffffc ");
+    EXPECT_EQ(row_label(UINT64_MAX, 1), "0xffffffffffffffff ");
+}
+
 TEST(BaseName, TakesThePartAfterTheLastSlashOrBackslash) {
     const std::pair<const char *, const char *> cases[] = {
         {"dir/sub/a.bin", "a.bin"},

@@ -2,6 +2,7 @@
 // the names row, the body of the full view and the row scrolling rules.
 #include "viewer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -99,6 +100,23 @@ void scroll_row_down(viewer_state &state) {
         state.top_offset, row_geometry(state.cols, state.max_size).column_units, state.max_size);
 }
 
+std::string row_label(uint64_t value, int digits) {
+    static const char HEX_DIGITS[] = "0123456789abcdef";
+    char hex[16];
+    int n = 0;
+    do {
+        hex[n++] = HEX_DIGITS[value & 0xf];
+        value >>= 4;
+    } while (value != 0);
+    std::string label = "0x";
+    label.append(static_cast<size_t>(std::max(digits - n, 0)), '0');
+    while (n > 0) {
+        label += hex[--n];
+    }
+    label += ' ';
+    return label;
+}
+
 void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int digits,
                         int bytes_per_row) {
     // On screens too narrow for a byte cell every label shows the start offset.
@@ -109,7 +127,7 @@ void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int d
     for (int r = first_row; r < end_row; ++r) {
         // Labels are never cut: a value with more digits than `digits` runs
         // on into side A's first cell, which is drawn after it.
-        mvprintw(r, 2, "0x%0*" PRIx64 " ", digits, value);
+        mvaddstr(r, 2, row_label(value, digits).c_str());
         value += step;
     }
     attroff(pair);
@@ -122,37 +140,47 @@ void draw_byte_rows(int first_row, int end_row, const file_side &side_a, const f
     }
     const row_layout g{digits, column_units, column_units - 1};
     const auto per_row = static_cast<size_t>(g.bytes_per_row);
-    std::vector<uint8_t> bytes_a(per_row);
-    std::vector<uint8_t> bytes_b(per_row);
+    // The rows run on from one to the next, so each side's bytes for all of
+    // them come with one positioned read; a byte is present when the read
+    // delivered it.
+    const size_t total = per_row * static_cast<size_t>(end_row - first_row);
+    std::vector<uint8_t> all_a(total);
+    std::vector<uint8_t> all_b(total);
+    const size_t got_all_a = read_at(side_a.stream, start_offset, all_a.data(), total);
+    const size_t got_all_b = read_at(side_b.stream, start_offset, all_b.data(), total);
     // Each side of a row goes to the screen as one run of characters that
     // carry their own colour and weight: the same cells as drawing them one
-    // by one, at a fraction of the cost on wide screens.
+    // by one, at a fraction of the cost on wide screens. The text of a
+    // present byte depends on its value alone, so it is looked up.
+    chtype text[256][2];
+    for (int v = 0; v < 256; ++v) {
+        const byte_cell cell = make_byte_cell(true, static_cast<uint8_t>(v), true, 0, mode);
+        text[v][0] = static_cast<unsigned char>(cell.text[0]);
+        text[v][1] = static_cast<unsigned char>(cell.text[1]);
+    }
+    const chtype absent = ' ' | COLOR_PAIR(PAIR_NO_DATA);
     std::vector<chtype> cells_a(2 * per_row);
     std::vector<chtype> cells_b(2 * per_row);
-    uint64_t offset = start_offset;
     for (int r = first_row; r < end_row; ++r) {
-        // One positioned read per side and row: a byte is present when the
-        // read delivered it.
-        const size_t got_a = read_at(side_a.stream, offset, bytes_a.data(), per_row);
-        const size_t got_b = read_at(side_b.stream, offset, bytes_b.data(), per_row);
+        const size_t first = per_row * static_cast<size_t>(r - first_row);
         for (size_t i = 0; i < per_row; ++i) {
-            const bool has_a = i < got_a;
-            const bool has_b = i < got_b;
-            const byte_cell a = make_byte_cell(has_a, bytes_a[i], has_b, bytes_b[i], mode);
-            const byte_cell b = make_byte_cell(has_b, bytes_b[i], has_a, bytes_a[i], mode);
+            const size_t at = first + i;
+            const bool has_a = at < got_all_a;
+            const bool has_b = at < got_all_b;
+            const uint8_t a = all_a[at];
+            const uint8_t b = all_b[at];
+            const chtype pair =
+                has_a && has_b && a == b ? COLOR_PAIR(PAIR_SAME) : COLOR_PAIR(PAIR_DIFFERENT);
             // Every second byte of a row is bold, on both sides.
             const chtype bold = i % 2 == 1 ? A_BOLD : 0;
-            const chtype look_a = COLOR_PAIR(a.pair) | bold;
-            const chtype look_b = COLOR_PAIR(b.pair) | bold;
-            cells_a[2 * i] = static_cast<unsigned char>(a.text[0]) | look_a;
-            cells_a[2 * i + 1] = static_cast<unsigned char>(a.text[1]) | look_a;
-            cells_b[2 * i] = static_cast<unsigned char>(b.text[0]) | look_b;
-            cells_b[2 * i + 1] = static_cast<unsigned char>(b.text[1]) | look_b;
+            cells_a[2 * i] = has_a ? text[a][0] | pair | bold : absent | bold;
+            cells_a[2 * i + 1] = has_a ? text[a][1] | pair | bold : absent | bold;
+            cells_b[2 * i] = has_b ? text[b][0] | pair | bold : absent | bold;
+            cells_b[2 * i + 1] = has_b ? text[b][1] | pair | bold : absent | bold;
         }
         const int length = static_cast<int>(2 * per_row);
         mvaddchnstr(r, side_a_column(g), cells_a.data(), length);
         mvaddchnstr(r, side_b_column(g), cells_b.data(), length);
-        offset += per_row;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 #include <curses.h>
+#include <vector>
 
 std::string status_text(int mode, int view) {
     std::string text = "Quit: q | ";
@@ -33,9 +34,11 @@ void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_o
     init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
     const int frame = static_cast<int>(COLOR_PAIR(PAIR_FRAME) | A_BOLD);
     attron(frame);
-    for (int x = 0; x < cols; ++x) {
-        mvaddch(0, x, ' ');
-        mvaddch(rows - 1, x, ' ');
+    // Both bars span the whole width, the last column included.
+    if (cols > 0) {
+        const std::vector<chtype> bar(static_cast<size_t>(cols), ' ' | static_cast<chtype>(frame));
+        mvaddchnstr(0, 0, bar.data(), cols);
+        mvaddchnstr(rows - 1, 0, bar.data(), cols);
     }
     // A long title is not shortened: curses wraps it into row 1 and beyond,
     // where the body drawn later covers it.

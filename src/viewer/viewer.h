@@ -122,6 +122,9 @@ struct byte_cell {
 byte_cell make_byte_cell(bool present, uint8_t value, bool other_present, uint8_t other_value,
                          int mode);
 
+// A row label: "0x", value in lower-case hex with zeros to `digits` digits, a space.
+std::string row_label(uint64_t value, int digits);
+
 // The part of a name after its last '/' or '\'.
 std::string_view base_name(std::string_view name);
 
