@@ -193,6 +193,37 @@ key_costs_for(const std::vector<std::pair<std::string, std::string>> &pairs) {
     return costs;
 }
 
+// Time for "n" to search a pair with no difference to its end (the beep that
+// says nothing was found marks the end).
+double time_next_difference(const std::string &a, const std::string &b) {
+    term_session t({a, b}, 25, 80);
+    t.wait_until([&] { return first_screen_done(t); }, 600000);
+    const auto beeps = [&] { return std::count(t.output().begin(), t.output().end(), '\a'); };
+    const auto before = beeps();
+    const auto start = clock_type::now();
+    t.send("n");
+    t.wait_until([&] { return beeps() > before; }, 600000);
+    const double elapsed = seconds_since(start) - 0.05;
+    t.send("q");
+    t.wait_exit();
+    return elapsed;
+}
+
+// vbindiff's next difference (Enter) on the same pair: from the key until
+// its screen has been quiet for a moment.
+double time_vbindiff_next(const std::string &a, const std::string &b) {
+    term_session t({a, b}, 25, 80, "screen-256color", {}, "/usr/bin/vbindiff");
+    t.settle(500);
+    const size_t before = t.output().size();
+    const auto start = clock_type::now();
+    t.send("\r");
+    t.wait_until([&] { return t.output().size() > before; }, 600000);
+    const double elapsed = seconds_since(start) - 0.05;
+    t.send("q");
+    t.wait_exit(2000);
+    return elapsed;
+}
+
 void row(const char *what, double ours, double reference, const char *unit, double target) {
     printf("%-44s %10.3f %10.3f %s   ratio %.2f (target <= %.2f)\n", what, ours, reference, unit,
            ours / reference, target);
@@ -234,6 +265,17 @@ int main() {
         const double ours = time_first_screen(p.a, p.b, 25, 80);
         row(p.name, ours, reference, "s (vs cmp -l | wc -l)", p.target);
     }
+
+    warm({same_a, same_b});
+    const double cmp_time =
+        time_command("cmp -l '" + same_a + "' '" + same_b + "' 2>/dev/null | wc -l >/dev/null");
+    warm({same_a, same_b});
+    const double next_time = time_next_difference(same_a, same_b);
+    warm({same_a, same_b});
+    const double vbindiff_time = time_vbindiff_next(same_a, same_b);
+    row("\"n\", identical 1 GiB pair, none found (s)", next_time, cmp_time, "s (vs cmp -l | wc -l)",
+        0.6);
+    printf("%-44s %10.3f %10.3f s (vbindiff Enter)\n", "", next_time, vbindiff_time);
 
     printf("\npeak resident memory, 5 GiB sparse pair\n");
     for (const auto &[rows, cols] : {std::pair{16, 10}, std::pair{100, 300}}) {

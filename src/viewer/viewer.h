@@ -205,3 +205,26 @@ void draw_map(const cell_map &map, uint64_t top_offset);
 
 // The body of the mixed view: map, names row on rows - 8, five byte rows below it.
 void draw_mixed_view(const viewer_state &state, const file_side &side_a, const file_side &side_b);
+
+// ---- finding differences -------------------------------------------------------
+
+// Read size per side when searching for a difference.
+constexpr size_t SEARCH_CHUNK = size_t{1} << 20;
+
+// Told how much of a search is done (of total bytes); returning false cancels it.
+using search_progress = std::function<bool(uint64_t done, uint64_t total)>;
+
+enum class search_outcome { found, none, cancelled };
+
+struct search_result {
+    search_outcome outcome;
+    uint64_t offset; // the run start found; otherwise top_offset unchanged
+};
+
+// The start of the next run of differing offsets after top_offset (forward)
+// or of the last one before it (backward). An offset differs where exactly
+// one file has a byte or both have different bytes; a run starts where an
+// offset differs and the one before it does not (or at 0). Both files are
+// read as they are now, in chunks of `chunk` bytes.
+search_result find_difference(int fd_a, int fd_b, uint64_t top_offset, bool forward,
+                              size_t chunk = SEARCH_CHUNK, const search_progress &progress = {});

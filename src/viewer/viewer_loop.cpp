@@ -161,7 +161,8 @@ struct key_binding {
 };
 
 // Letters are lower case only; every key not listed here only redraws. The
-// quit keys and the resize event are handled by the loop itself.
+// quit keys, the resize event and the searches ("n", "p") are handled by the
+// loop itself, since they read keys of their own while they run.
 const key_binding KEYS[] = {
     {'m', toggle_mode},     {'v', toggle_view},     {KEY_LEFT, arrow_key},
     {KEY_RIGHT, arrow_key}, {KEY_UP, arrow_key},    {KEY_DOWN, arrow_key},
@@ -201,6 +202,25 @@ constexpr auto PROGRESS_PERIOD = std::chrono::milliseconds(40);
 
 enum class build_result { done, quit };
 
+int percent_of(uint64_t done, uint64_t total) {
+    return total == 0
+               ? 100
+               : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
+}
+
+// Shows what a long task is doing, and how far it has come, on the bottom bar.
+void show_busy(const viewer_state &state, const char *what, int percent) {
+    const int frame = static_cast<int>(COLOR_PAIR(PAIR_FRAME) | A_BOLD);
+    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
+    attron(frame);
+    for (int x = 0; x < state.cols; ++x) {
+        mvaddch(state.rows - 1, x, ' ');
+    }
+    mvprintw(state.rows - 1, 2, "%s %d%%", what, percent);
+    attroff(frame);
+    refresh();
+}
+
 struct build_watch {
     viewer_state &state;
     loop_context &loop;
@@ -222,26 +242,15 @@ struct build_watch {
     }
 
     void show(uint64_t reached) {
-        const int percent = state.max_size == 0
-                                ? 100
-                                : static_cast<int>(static_cast<double>(reached) * 100.0 /
-                                                   static_cast<double>(state.max_size));
+        const int percent = percent_of(reached, state.max_size);
         if (percent == shown_percent) {
             return;
         }
         if (shown_percent < 0) {
-            erase();
+            erase(); // nothing of the old screen fits the new map
         }
         shown_percent = percent;
-        const int frame = static_cast<int>(COLOR_PAIR(PAIR_FRAME) | A_BOLD);
-        init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
-        attron(frame);
-        for (int x = 0; x < state.cols; ++x) {
-            mvaddch(state.rows - 1, x, ' ');
-        }
-        mvprintw(state.rows - 1, 2, "Comparing... %d%%", percent);
-        attroff(frame);
-        refresh();
+        show_busy(state, "Comparing...", percent);
     }
 
     void look_at_keys() {
@@ -276,6 +285,53 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
         if (watch.quit) {
             return build_result::quit;
         }
+    }
+}
+
+// A search for a difference that takes a while shows its progress on the
+// bottom bar; any key cancels it (a resize is kept, so the screen follows).
+struct search_watch {
+    const viewer_state &state;
+    loop_context &loop;
+    steady::time_point started = steady::now();
+    steady::time_point last_look = started;
+    int shown_percent = -1;
+
+    bool operator()(uint64_t done, uint64_t total) {
+        const steady::time_point now = steady::now();
+        if (now - started < PROGRESS_GRACE || now - last_look < PROGRESS_PERIOD) {
+            return true;
+        }
+        last_look = now;
+        const int percent = percent_of(done, total);
+        if (percent != shown_percent) {
+            shown_percent = percent;
+            show_busy(state, "Searching...", percent);
+        }
+        nodelay(loop.key_window, TRUE);
+        const int key = wgetch(loop.key_window);
+        nodelay(loop.key_window, FALSE);
+        if (key == KEY_RESIZE) {
+            loop.queued.push_back({key});
+        } else if (key == KEY_MOUSE) {
+            MEVENT ignored;
+            getmouse(&ignored);
+        }
+        return key == ERR;
+    }
+};
+
+// "n" and "p": top_offset to the start of the next or the previous run of
+// differences; a beep when there is none.
+void jump_to_difference(viewer_state &state, loop_context &loop, bool forward) {
+    search_watch watch{state, loop};
+    const search_result r =
+        find_difference(fileno(state.side_a->stream), fileno(state.side_b->stream),
+                        state.top_offset, forward, SEARCH_CHUNK, std::ref(watch));
+    if (r.outcome == search_outcome::found) {
+        state.top_offset = r.offset;
+    } else if (r.outcome == search_outcome::none) {
+        beep();
     }
 }
 
@@ -395,6 +451,8 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
             if (gather_resize_burst(loop) || build_for_screen(state, loop) == build_result::quit) {
                 break;
             }
+        } else if (q.key == 'n' || q.key == 'p') {
+            jump_to_difference(state, loop, q.key == 'n');
         } else if (const key_binding *binding = find_binding(q.key)) {
             binding->apply(state, q);
         }
