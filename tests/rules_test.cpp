@@ -129,6 +129,14 @@ TEST(RowLabel, PadsToTheDigitsAndNeverCuts) {
     EXPECT_EQ(row_label(UINT64_MAX, 1), "0xffffffffffffffff ");
 }
 
+TEST(PrintableName, ControlCharactersInCaretNotation) {
+    EXPECT_EQ(printable_name("plain-100%.bin"), "plain-100%.bin");
+    EXPECT_EQ(printable_name("a\nb\tc"), "a^Jb^Ic");
+    EXPECT_EQ(printable_name("\033[31mred"), "^[[31mred");
+    EXPECT_EQ(printable_name("\x7f\x01"), "^?^A");
+    EXPECT_EQ(printable_name("caf\xc3\xa9"), "caf\xc3\xa9"); // other bytes are left to curses
+}
+
 TEST(BaseName, TakesThePartAfterTheLastSlashOrBackslash) {
     const std::pair<const char *, const char *> cases[] = {
         {"dir/sub/a.bin", "a.bin"},

@@ -187,8 +187,8 @@ void draw_byte_rows(int first_row, int end_row, const file_side &side_a, const f
 void draw_names_row(int row, const file_side &side_a, const file_side &side_b, int digits,
                     int column_units) {
     const row_layout g{digits, column_units, column_units - 1};
-    const std::string a{base_name(side_a.name)};
-    const std::string b{base_name(side_b.name)};
+    const std::string a = printable_name(base_name(side_a.name));
+    const std::string b = printable_name(base_name(side_b.name));
     const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
     attron(pair);
     // Names are printed whole; side B's, printed last, covers any overlap.

@@ -19,6 +19,20 @@ std::string offset_label(uint64_t top_offset) {
     return label;
 }
 
+std::string printable_name(std::string_view name) {
+    std::string shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown += '^';
+            shown += static_cast<char>(byte ^ 0x40);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void init_colour_pairs() {
     init_pair(PAIR_SAME, COLOR_WHITE, COLOR_BLUE);
     init_pair(PAIR_DIFFERENT, COLOR_WHITE, COLOR_RED);
@@ -42,7 +56,8 @@ void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_o
     }
     // A long title is not shortened: curses wraps it into row 1 and beyond,
     // where the body drawn later covers it.
-    mvprintw(0, 2, "bivisor: %s vs. %s", side_a.name, side_b.name);
+    mvprintw(0, 2, "bivisor: %s vs. %s", printable_name(side_a.name).c_str(),
+             printable_name(side_b.name).c_str());
     // The label ends two columns before the right edge and covers the title;
     // when it does not fit its start column is negative and curses draws nothing.
     const std::string label = offset_label(top_offset);

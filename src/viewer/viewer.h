@@ -89,6 +89,10 @@ std::string status_text(int mode, int view);
 // The offset label of the top bar: " 0x" and at least four lower-case hex digits.
 std::string offset_label(uint64_t top_offset);
 
+// A file name as it is shown: control characters in caret notation ("^J"),
+// so that a name can never move the text around or reach the terminal raw.
+std::string printable_name(std::string_view name);
+
 // Defines the five colour pairs; needs start_color.
 void init_colour_pairs();
 

@@ -115,7 +115,7 @@ const char *bivisor_path() {
     return BIVISOR_PATH;
 }
 
-run_result run_plain(const std::vector<std::string> &args) {
+run_result run_plain(const std::vector<std::string> &args, bool as_nobody) {
     int out[2];
     int err[2];
     if (pipe(out) != 0 || pipe(err) != 0) {
@@ -131,6 +131,9 @@ run_result run_plain(const std::vector<std::string> &args) {
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
+        if (as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(126);
+        }
         auto pointers = c_strings(argv);
         execv(pointers[0], pointers.data());
         _exit(127);
@@ -151,7 +154,7 @@ run_result run_plain(const std::vector<std::string> &args) {
 
 term_session::term_session(const std::vector<std::string> &args, int rows, int cols,
                            const std::string &term, const std::vector<std::string> &env,
-                           const char *program)
+                           const char *program, const std::string &cwd)
     : rows_(rows), cols_(cols) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -166,6 +169,9 @@ term_session::term_session(const std::vector<std::string> &args, int rows, int c
     if (pid_ == 0) {
         close(master_);
         login_tty(slave_); // new session with the pty as its controlling terminal
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+            _exit(126);
+        }
         auto arg_pointers = c_strings(argv);
         auto env_pointers = c_strings(environment);
         execve(arg_pointers[0], arg_pointers.data(), env_pointers.data());

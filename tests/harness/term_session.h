@@ -47,7 +47,8 @@ struct run_result {
 
 // Runs bivisor with the given arguments, standard input from /dev/null and
 // both outputs captured; for the cases that end before curses starts.
-run_result run_plain(const std::vector<std::string> &args);
+// With `as_nobody`, the program runs as the unprivileged user nobody.
+run_result run_plain(const std::vector<std::string> &args, bool as_nobody = false);
 
 // The path of the bivisor binary under test.
 const char *bivisor_path();
@@ -56,10 +57,12 @@ class term_session {
   public:
     // Starts bivisor with `args` in a rows x cols terminal of type `term`;
     // `env` adds or overrides environment variables ("NAME=value").
-    // `program` replaces bivisor, to run a reference tool the same way.
+    // `program` replaces bivisor, to run a reference tool the same way;
+    // `cwd`, when given, is the program's working directory.
     term_session(const std::vector<std::string> &args, int rows, int cols,
                  const std::string &term = "screen-256color",
-                 const std::vector<std::string> &env = {}, const char *program = nullptr);
+                 const std::vector<std::string> &env = {}, const char *program = nullptr,
+                 const std::string &cwd = "");
     ~term_session();
     term_session(const term_session &) = delete;
     term_session &operator=(const term_session &) = delete;
