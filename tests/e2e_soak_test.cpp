@@ -1,1 +1,193 @@
+// A soak: random keys, mouse events and resizes on random file pairs. The
+// program must never crash or hang, and every settled screen keeps its
+// invariants. The seed is fixed and printed with every failure.
+#include "fixtures.h"
+#include "term_session.h"
+#include "viewer.h"
+
 #include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+constexpr unsigned SEED = 20261213;
+
+struct soak_pair {
+    std::string a;
+    std::string b;
+};
+
+// A number from 0 to n - 1.
+int pick(std::mt19937 &random, int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+}
+
+std::string random_bytes(std::mt19937 &random, size_t n) {
+    std::string s(n, '\0');
+    for (char &c : s) {
+        c = static_cast<char>(pick(random, 4) == 0 ? pick(random, 256) : 'a' + pick(random, 3));
+    }
+    return s;
+}
+
+// Checks what every settled screen shows; returns a description of what is wrong.
+std::string check_screen(const term_session &t, uint64_t max_size) {
+    const int rows = t.rows();
+    const int cols = t.cols();
+    for (int col = 0; col < cols; ++col) {
+        for (int row : {0, rows - 1}) {
+            const screen_cell c = t.cell(row, col);
+            if (c.bg != WHITE || c.fg != BLACK || !c.bold) {
+                return "bar broken at " + std::to_string(row) + "," + std::to_string(col);
+            }
+        }
+    }
+    const std::string status = t.text(rows - 1, 2, 5);
+    if (cols >= 15 && status != "Quit:") {
+        return "status text missing: " + t.row_text(rows - 1);
+    }
+    // On narrow screens the status text is cut before it names the view.
+    const std::string bar = t.row_text(rows - 1);
+    const bool mixed = bar.find("Full View") != std::string::npos;
+    if (!mixed && bar.find("Mixed View") == std::string::npos) {
+        return "";
+    }
+    if (mixed) {
+        int cursors = 0;
+        for (int row = 2; row <= rows - 10; ++row) {
+            for (int col = 2; col <= cols - 3; ++col) {
+                cursors += t.cell(row, col).bg == YELLOW ? 1 : 0;
+            }
+        }
+        if (cursors != 1) {
+            return std::to_string(cursors) + " cursor cells";
+        }
+    }
+    // Consecutive row labels step by bytes_per_row (where they fit their digits).
+    const row_layout g = row_geometry(cols, max_size);
+    const int first = mixed ? rows - 7 : 3;
+    if (g.column_units > 1 && t.text(first, 2 + 2 + g.digits, 1) == " ") {
+        // The first label fits its digits; the next one is the value a row on,
+        // as far as it shows before side A's first cell.
+        const std::string l0 = t.text(first, 2, 2 + g.digits);
+        if (l0.substr(0, 2) != "0x" ||
+            l0.find_first_not_of("0123456789abcdef", 2) != std::string::npos) {
+            return "no row label: " + l0;
+        }
+        const uint64_t v0 = std::stoull(l0.substr(2), nullptr, 16);
+        const std::string next = row_label(v0 + static_cast<uint64_t>(g.bytes_per_row), g.digits)
+                                     .substr(0, static_cast<size_t>(g.digits) + 3);
+        const std::string l1 = t.text(first + 1, 2, static_cast<int>(next.size()));
+        if (l1 != next) {
+            return "labels " + l0 + " and " + l1 + " do not step by " +
+                   std::to_string(g.bytes_per_row);
+        }
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(Soak, RandomEventsKeepTheScreenWhole) {
+    std::mt19937 random(SEED);
+    temp_dir dir;
+    const std::string base = random_bytes(random, 5000);
+    std::string changed = base;
+    for (int i = 0; i < 40; ++i) {
+        changed[static_cast<size_t>(pick(random, static_cast<int>(changed.size())))] ^= 0x20;
+    }
+    const std::vector<soak_pair> pairs = {
+        {"", ""},        {"x", "x"},
+        {base, base},    {base, base.substr(0, 3000)},
+        {base, changed}, {random_bytes(random, 20), random_bytes(random, 33)},
+    };
+    const std::string keys_pool[] = {
+        "m",
+        "v",
+        "n",
+        "p",
+        "x",
+        "M",
+        "V",
+        "Q",
+        "N",
+        "\t",
+        "\r",
+        "\003",
+        "\032",
+        "\021",
+        "\023",
+        std::string(keys::UP),
+        std::string(keys::DOWN),
+        std::string(keys::LEFT),
+        std::string(keys::RIGHT),
+        std::string(keys::PAGE_UP),
+        std::string(keys::PAGE_DOWN),
+        "\033[15~",
+        "\033OP",
+        "\033[2~",
+        "\033[H",
+        "\033[1;5C",
+    };
+    int sessions = 0;
+    for (size_t pi = 0; pi < pairs.size(); ++pi) {
+        const std::string a = dir.file("a" + std::to_string(pi), pairs[pi].a);
+        const std::string b = dir.file("b" + std::to_string(pi), pairs[pi].b);
+        const uint64_t max_size = std::max(pairs[pi].a.size(), pairs[pi].b.size());
+        int rows = 25;
+        int cols = 80;
+        auto t = std::make_unique<term_session>(
+            std::vector<std::string>{"a" + std::to_string(pi), "b" + std::to_string(pi)}, rows,
+            cols, "screen-256color", std::vector<std::string>{}, nullptr, dir.root());
+        ++sessions;
+        ASSERT_TRUE(t->wait_until([&] { return t->cell(rows - 1, 0).bg == WHITE; }))
+            << "seed " << SEED << " pair " << pi;
+        for (int step = 0; step < 60; ++step) {
+            const int what = pick(random, 10);
+            std::string event;
+            if (what < 6) {
+                event = keys_pool[pick(random, static_cast<int>(std::size(keys_pool)))];
+                t->send(event);
+                t->settle(40);
+            } else if (what < 8) {
+                const int row = pick(random, rows);
+                const int col = pick(random, cols);
+                event = "mouse at " + std::to_string(row) + "," + std::to_string(col);
+                if (what == 6) {
+                    t->click(row, col);
+                } else {
+                    t->double_click(row, col);
+                }
+                t->settle(250);
+            } else {
+                const bool too_small = pick(random, 6) == 0;
+                rows = too_small ? 10 + pick(random, 6) : 16 + pick(random, 40);
+                cols = 10 + pick(random, 150);
+                event = "resize to " + std::to_string(rows) + "x" + std::to_string(cols);
+                t->resize(rows, cols);
+                if (too_small) {
+                    ASSERT_EQ(t->wait_exit(), 1) << "seed " << SEED << " after " << event;
+                    rows = 16 + pick(random, 40);
+                    cols = 10 + pick(random, 150);
+                    t = std::make_unique<term_session>(
+                        std::vector<std::string>{"a" + std::to_string(pi),
+                                                 "b" + std::to_string(pi)},
+                        rows, cols, "screen-256color", std::vector<std::string>{}, nullptr,
+                        dir.root());
+                    ++sessions;
+                    ASSERT_TRUE(t->wait_until([&] { return t->cell(rows - 1, 0).bg == WHITE; }));
+                    continue;
+                }
+                t->settle(150);
+            }
+            ASSERT_TRUE(t->running())
+                << "seed " << SEED << " pair " << pi << " step " << step << " after " << event;
+            const std::string problem = check_screen(*t, max_size);
+            ASSERT_EQ(problem, "")
+                << "seed " << SEED << " pair " << pi << " step " << step << " after " << event;
+        }
+        t->send("q");
+        ASSERT_EQ(t->wait_exit(), 0) << "seed " << SEED << " pair " << pi;
+    }
+    EXPECT_GE(sessions, static_cast<int>(pairs.size()));
+}

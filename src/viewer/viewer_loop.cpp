@@ -107,12 +107,42 @@ queued_key make_queued(int key) {
     return q;
 }
 
+constexpr int KEY_UNKNOWN_SEQUENCE = -2;
+
+// Curses hands over a key sequence that the terminal description does not
+// name (Ctrl+arrows, say, on many terminals) as an Escape followed by the
+// rest of the sequence, already waiting. An Escape pressed alone has nothing
+// behind it. The rest of an unknown sequence is read and dropped, so that it
+// counts as an unknown key instead of quitting.
+int classify_escape(WINDOW *window) {
+    const int delay = wgetdelay(window);
+    wtimeout(window, 0);
+    int next = wgetch(window);
+    if (next == '[') {
+        // A control sequence ends with a byte from '@' to '~'.
+        do {
+            next = wgetch(window);
+        } while (next != ERR && (next < '@' || next > '~'));
+        next = '[';
+    } else if (next == 'O') {
+        wgetch(window);
+    }
+    wtimeout(window, delay);
+    return next == ERR ? KEY_ESCAPE : KEY_UNKNOWN_SEQUENCE;
+}
+
+// One key as the viewer sees it: an unknown sequence is one key, not an Escape.
+int get_key(WINDOW *window) {
+    const int key = wgetch(window);
+    return key == KEY_ESCAPE ? classify_escape(window) : key;
+}
+
 // Reads one key; a read interrupted by a signal is retried. ERR means the
 // terminal has gone (input closed or a read error).
 int read_key(WINDOW *window) {
     for (;;) {
         errno = 0;
-        const int key = wgetch(window);
+        const int key = get_key(window);
         if (key != ERR || errno != EINTR) {
             return key;
         }
@@ -255,7 +285,7 @@ struct build_watch {
 
     void look_at_keys() {
         nodelay(loop.key_window, TRUE);
-        for (int key; (key = wgetch(loop.key_window)) != ERR;) {
+        for (int key; (key = get_key(loop.key_window)) != ERR;) {
             if (is_quit_key(key)) {
                 quit = true;
             } else if (key == KEY_RESIZE) {
@@ -309,7 +339,7 @@ struct search_watch {
             show_busy(state, "Searching...", percent);
         }
         nodelay(loop.key_window, TRUE);
-        const int key = wgetch(loop.key_window);
+        const int key = get_key(loop.key_window);
         nodelay(loop.key_window, FALSE);
         if (key == KEY_RESIZE) {
             loop.queued.push_back({key});
@@ -342,7 +372,7 @@ constexpr int RESIZE_SETTLE_MS = 60;
 bool gather_resize_burst(loop_context &loop) {
     bool quit = false;
     wtimeout(loop.key_window, RESIZE_SETTLE_MS);
-    for (int key; (key = wgetch(loop.key_window)) != ERR;) {
+    for (int key; (key = get_key(loop.key_window)) != ERR;) {
         if (is_quit_key(key)) {
             quit = true;
         } else if (key != KEY_RESIZE) {
