@@ -100,12 +100,13 @@ TEST(Keys, ModeAndViewSwitchTheStatusText) {
     term_session t({a}, 25, 80);
     wait_first_screen(t);
     const std::pair<std::string_view, std::string> steps[] = {
-        {"m", MIXED_HEX},          {"v", FULL_HEX},
-        {"m", FULL_ASCII},         {"v", MIXED_ASCII},
-        {"M", MIXED_ASCII},        {"V", MIXED_ASCII},
-        {"Q", MIXED_ASCII},        {keys::CTRL_C, MIXED_ASCII},
-        {"x", MIXED_ASCII},        {"\033[15~", MIXED_ASCII},
-        {"v", FULL_ASCII},         {keys::LEFT, FULL_ASCII},
+        {"m", MIXED_HEX},           {"v", FULL_HEX},
+        {"m", FULL_ASCII},          {"v", MIXED_ASCII},
+        {"M", MIXED_ASCII},         {"V", MIXED_ASCII},
+        {"Q", MIXED_ASCII},         {keys::CTRL_C, MIXED_ASCII},
+        {"x", MIXED_ASCII},         {"\033[15~", MIXED_ASCII},
+        {"\033[1;5C", MIXED_ASCII}, {"\033x", MIXED_ASCII},
+        {"v", FULL_ASCII},          {keys::LEFT, FULL_ASCII},
         {keys::RIGHT, FULL_ASCII},
     };
     for (const auto &[key, status] : steps) {
