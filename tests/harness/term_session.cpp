@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
@@ -149,6 +150,10 @@ run_result run_plain(const std::vector<std::string> &args, bool as_nobody) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = decode_status(status);
+    if (result.err.find("Sanitizer") != std::string::npos ||
+        result.err.find("runtime error:") != std::string::npos) {
+        ADD_FAILURE() << "sanitizer report from the program:\n" << result.err;
+    }
     return result;
 }
 
@@ -188,6 +193,11 @@ term_session::term_session(const std::vector<std::string> &args, int rows, int c
 }
 
 term_session::~term_session() {
+    // A sanitizer report from the program fails the test that ran it.
+    if (output_.find("Sanitizer") != std::string::npos ||
+        output_.find("runtime error:") != std::string::npos) {
+        ADD_FAILURE() << "sanitizer report from the program:\n" << output_;
+    }
     if (running()) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);

@@ -1,0 +1,83 @@
+// Fuzz target: the pure rules with arbitrary screens, sizes, offsets, keys
+// and mouse events. Every property checked here is one the viewer relies on.
+#include "viewer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <curses.h>
+
+namespace {
+
+// Takes the next n bytes of the input as a number (zeros past its end).
+uint64_t take(const uint8_t *&data, size_t &size, size_t n) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        v = v << 8 | (size > 0 ? *data : 0);
+        if (size > 0) {
+            ++data;
+            --size;
+        }
+    }
+    return v;
+}
+
+void check(bool ok) {
+    if (!ok) {
+        abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const int rows = MIN_ROWS + static_cast<int>(take(data, size, 2) % (1001 - MIN_ROWS));
+    const int cols = MIN_COLS + static_cast<int>(take(data, size, 2) % (1001 - MIN_COLS));
+    const uint64_t max_size = take(data, size, 8);
+    const uint64_t top = take(data, size, 8);
+    const int key_choice = static_cast<int>(take(data, size, 1) % 4);
+    const int x = static_cast<int>(static_cast<int32_t>(take(data, size, 4)));
+    const int y = static_cast<int>(static_cast<int32_t>(take(data, size, 4)));
+    const unsigned long bstate = take(data, size, 4);
+    const int view = static_cast<int>(take(data, size, 1) % 2);
+
+    cell_map map;
+    build_partition(map, rows, cols, max_size);
+    check(map.cell_count == map.map_width * map.map_height && map.cell_count >= 30);
+    // The partition covers 0 to max_size - 1 once, in order, long cells first.
+    uint64_t next = 0;
+    for (int k = 0; k < map.cell_count; ++k) {
+        check(map.cell_start[static_cast<size_t>(k)] == next);
+        next += map.cell_size + (static_cast<uint64_t>(k) < map.long_cells ? 1 : 0);
+    }
+    check(next == max_size);
+
+    // The cursor is a valid cell, the one the scan over the start table gives.
+    const int k = find_cursor_cell(map, top);
+    check(k >= 0 && k < map.cell_count);
+    const auto at = [&](int i) { return map.cell_start[static_cast<size_t>(i)]; };
+    const auto stops = [&](int i) {
+        return i == map.cell_count - 1 || at(i + 1) == at(i) || at(i + 1) > top;
+    };
+    check(stops(k) && (k == 0 || !stops(k - 1)));
+
+    // Arrow targets are valid cells, and their starts lie within the extent.
+    const int keys[] = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN};
+    const int t = map_target_cell(k, keys[key_choice], map.map_width, map.cell_count);
+    check(t >= 0 && t < map.cell_count && at(t) <= max_size);
+
+    // The mouse only ever points at a cell of the map.
+    const mouse_action m =
+        decide_mouse(x, y, bstate, view, rows, cols, map.map_width, map.cell_count);
+    check(!m.move || (m.cell >= 0 && m.cell < map.cell_count));
+    check(!(m.move || m.open_full) || view == VIEW_MIXED);
+
+    // Scrolling stays within 0 and the extent, and never wraps.
+    const row_layout g = row_geometry(cols, max_size);
+    check(g.digits >= 1 && g.digits <= 16 && g.bytes_per_row == g.column_units - 1);
+    const uint64_t down = scroll_row_down(top, g.column_units, max_size);
+    const uint64_t up = scroll_row_up(top, g.column_units);
+    check(down >= top && (down == top || down < max_size));
+    check(up <= top);
+    check(row_label(top, g.digits).size() >= static_cast<size_t>(g.digits) + 3);
+    return 0;
+}
