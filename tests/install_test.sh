@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs the build in $1 into a staging directory (DESTDIR and a prefix of
+# its own), checks the layout and runs the installed binary.
+set -eu
+build="$1"
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+DESTDIR="$stage" cmake --install "$build" --prefix /opt/bivisor-test >/dev/null
+root="$stage/opt/bivisor-test"
+test -x "$root/bin/bivisor" || { echo "no bin/bivisor"; exit 1; }
+test -f "$root/share/man/man1/bivisor.1" || { echo "no share/man/man1/bivisor.1"; exit 1; }
+status=0
+out=$("$root/bin/bivisor" </dev/null) || status=$?
+[ "$status" -eq 1 ] || { echo "status $status"; exit 1; }
+[ "$out" = "$(printf 'bivisor v1.0.4\n\nArguments missing.\nUsage:\n  bivisor file1 [file2]')" ] ||
+    { echo "unexpected output: $out"; exit 1; }
+echo "installed layout and usage text as expected"
