@@ -2,6 +2,7 @@
 #include "fixtures.h"
 #include "term_session.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -221,4 +222,18 @@ TEST(Terminal, GoingAwayEndsTheProgramPromptly) {
     wait_first_screen(t);
     t.hang_up();
     EXPECT_EQ(t.wait_exit(2000), 1);
+}
+
+TEST(Terminal, RestoredWhenTheProgramIsKilled) {
+    temp_dir dir;
+    const std::string a = dir.file("a", "abc");
+    for (int sig : {SIGTERM, SIGSEGV}) {
+        term_session t({a}, 25, 80);
+        wait_first_screen(t);
+        EXPECT_FALSE(terminal_restored(t));
+        kill(t.pid(), sig);
+        EXPECT_NE(t.wait_exit(), -1);
+        EXPECT_TRUE(terminal_restored(t)) << "signal " << sig;
+        EXPECT_NE(t.output().rfind("\033[?1049l"), std::string::npos) << "signal " << sig;
+    }
 }

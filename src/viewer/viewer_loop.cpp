@@ -80,7 +80,8 @@ void install_crash_restore() {
 // mouse event fetched at once, since curses keeps only a few of them.
 struct queued_key {
     int key;
-    bool mouse_ok = false;
+    bool fetched = false;  // the mouse event was fetched when the key was queued
+    bool mouse_ok = false; // and fetching it succeeded
     int x = 0;
     int y = 0;
     unsigned long bstate = 0;
@@ -100,8 +101,12 @@ queued_key make_queued(int key) {
     queued_key q{key};
     if (key == KEY_MOUSE) {
         MEVENT event;
+        q.fetched = true;
         if (getmouse(&event) == OK) {
-            q = {key, true, event.x, event.y, static_cast<unsigned long>(event.bstate)};
+            q.mouse_ok = true;
+            q.x = event.x;
+            q.y = event.y;
+            q.bstate = static_cast<unsigned long>(event.bstate);
         }
     }
     return q;
@@ -178,10 +183,10 @@ void page_down(viewer_state &state, const queued_key &) {
 }
 
 void mouse_key(viewer_state &state, const queued_key &q) {
-    if (q.mouse_ok) {
-        apply_mouse_event(state, q.x, q.y, q.bstate);
-    } else {
+    if (!q.fetched) {
         handle_mouse_event(state);
+    } else if (q.mouse_ok) {
+        apply_mouse_event(state, q.x, q.y, q.bstate);
     }
 }
 
