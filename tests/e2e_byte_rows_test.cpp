@@ -7,10 +7,6 @@
 
 namespace {
 
-void wait_first_screen(term_session &t) {
-    ASSERT_TRUE(t.wait_until([&] { return t.text(t.rows() - 1, 2, 4) == "Quit"; })) << t.output();
-}
-
 // One side's cell of a byte: its two characters, colours and weight.
 struct expected_cell {
     std::string text;

@@ -9,14 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-void wait_first_screen(term_session &t) {
-    ASSERT_TRUE(t.wait_until([&] { return t.text(t.rows() - 1, 2, 5) == "Quit:"; })) << t.output();
-}
-
-} // namespace
-
 TEST(Hostile, NamesWithFormatsControlsAndEscapesShowInert) {
     temp_dir dir;
     const std::string percent = "100%s%n%x";

@@ -15,11 +15,6 @@ namespace {
 
 constexpr uint64_t FIVE_GIB = uint64_t{5} << 30;
 
-void wait_first_screen(term_session &t, int timeout_ms = 30000) {
-    ASSERT_TRUE(t.wait_until([&] { return t.text(t.rows() - 1, 2, 5) == "Quit:"; }, timeout_ms))
-        << t.row_text(t.rows() - 1);
-}
-
 // A sparse file of `size` bytes, zero but for the given bytes.
 std::string sparse_file(temp_dir &dir, const std::string &name, uint64_t size,
                         const std::vector<std::pair<uint64_t, char>> &bytes = {}) {
@@ -47,11 +42,6 @@ uint64_t bytes_read_by(int pid) {
         }
     }
     return 0;
-}
-
-bool terminal_restored(const term_session &t) {
-    const termios m = t.modes();
-    return (m.c_lflag & ICANON) && (m.c_lflag & ECHO);
 }
 
 } // namespace

@@ -6,10 +6,6 @@
 
 namespace {
 
-void wait_first_screen(term_session &t) {
-    ASSERT_TRUE(t.wait_until([&] { return t.text(t.rows() - 1, 2, 4) == "Quit"; })) << t.output();
-}
-
 // The map as letters, one row per map row: s(ame), d(ifferent), n(o data), C(ursor).
 std::vector<std::string> map_letters(const term_session &t) {
     std::vector<std::string> rows;

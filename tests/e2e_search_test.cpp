@@ -9,10 +9,6 @@
 
 namespace {
 
-void wait_first_screen(term_session &t) {
-    ASSERT_TRUE(t.wait_until([&] { return t.text(t.rows() - 1, 2, 5) == "Quit:"; }, 30000));
-}
-
 std::string label(const term_session &t) {
     return t.text(0, t.cols() - 9, 7);
 }

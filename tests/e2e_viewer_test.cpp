@@ -16,9 +16,6 @@ const std::string TOO_SMALL = "Terminal dimensions are too small to proceed. Inc
                               "to a minimum of 16w x 10h.";
 
 // Waits for the first screen: the bottom bar's status text.
-void wait_first_screen(term_session &t) {
-    ASSERT_TRUE(t.wait_until([&] { return t.text(t.rows() - 1, 2, 4) == "Quit"; })) << t.output();
-}
 
 std::string status_of(const term_session &t) {
     return t.text(t.rows() - 1, 2, static_cast<int>(MIXED_HEX.size()));
@@ -36,11 +33,6 @@ void expect_bar_cell(const term_session &t, int row, int col) {
     EXPECT_EQ(c.fg, BLACK) << row << "," << col;
     EXPECT_EQ(c.bg, WHITE) << row << "," << col;
     EXPECT_TRUE(c.bold) << row << "," << col;
-}
-
-bool terminal_restored(const term_session &t) {
-    const termios m = t.modes();
-    return (m.c_lflag & ICANON) && (m.c_lflag & ECHO);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The pure rules of the difference map: partition, states, cursor, arrows, mouse.
+#include "file_pair.h"
 #include "viewer.h"
 
 #include <algorithm>
@@ -29,29 +30,6 @@ int cursor_by_scan(const cell_map &map, uint64_t top) {
 }
 
 // Two files with the given contents, open for reading.
-struct file_pair {
-    std::string dir;
-    int fd_a = -1;
-    int fd_b = -1;
-    file_pair(const std::string &a, const std::string &b) {
-        char pattern[] = "/tmp/bivisor-map-XXXXXX";
-        dir = mkdtemp(pattern);
-        fd_a = write_file(dir + "/a", a);
-        fd_b = write_file(dir + "/b", b);
-    }
-    ~file_pair() {
-        close(fd_a);
-        close(fd_b);
-        unlink((dir + "/a").c_str());
-        unlink((dir + "/b").c_str());
-        rmdir(dir.c_str());
-    }
-    static int write_file(const std::string &path, const std::string &bytes) {
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        return fd;
-    }
-};
 
 std::string states_text(const std::optional<std::vector<uint8_t>> &states) {
     if (!states) {

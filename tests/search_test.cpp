@@ -1,4 +1,5 @@
 // Finding the next and previous difference, against a direct reading of the rule.
+#include "file_pair.h"
 #include "viewer.h"
 
 #include <fcntl.h>
@@ -7,30 +8,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct file_pair {
-    std::string dir;
-    int fd_a = -1;
-    int fd_b = -1;
-    file_pair(const std::string &a, const std::string &b) {
-        char pattern[] = "/tmp/bivisor-search-XXXXXX";
-        dir = mkdtemp(pattern);
-        fd_a = write_file(dir + "/a", a);
-        fd_b = write_file(dir + "/b", b);
-    }
-    ~file_pair() {
-        close(fd_a);
-        close(fd_b);
-        unlink((dir + "/a").c_str());
-        unlink((dir + "/b").c_str());
-        rmdir(dir.c_str());
-    }
-    static int write_file(const std::string &path, const std::string &bytes) {
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        return fd;
-    }
-};
 
 // The rule as stated: an offset differs where exactly one file has a byte or
 // both have different ones; a run starts where one differs and the one before does not.

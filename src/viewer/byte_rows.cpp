@@ -49,23 +49,7 @@ std::string_view base_name(std::string_view name) {
 }
 
 size_t read_at(FILE *stream, uint64_t offset, uint8_t *buffer, size_t n) {
-    const int fd = fileno(stream);
-    size_t got = 0;
-    while (got < n) {
-        const uint64_t at = offset + got;
-        if (at < offset || at > static_cast<uint64_t>(INT64_MAX)) {
-            break; // beyond any file
-        }
-        const ssize_t r = pread(fd, buffer + got, n - got, static_cast<off_t>(at));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0) {
-            break; // end of file, or a read error, which counts the same
-        }
-        got += static_cast<size_t>(r);
-    }
-    return got;
+    return pread_full(fileno(stream), buffer, n, offset);
 }
 
 uint64_t scroll_row_up(uint64_t top_offset, int column_units) {

@@ -32,38 +32,6 @@ void build_partition(cell_map &map, int rows, int cols, uint64_t max_size) {
 
 namespace {
 
-struct aligned_free {
-    void operator()(uint8_t *p) const {
-        free(p);
-    }
-};
-using aligned_buffer = std::unique_ptr<uint8_t, aligned_free>;
-
-aligned_buffer make_aligned(size_t size) {
-    void *p = nullptr;
-    if (posix_memalign(&p, 4096, size) != 0) {
-        throw std::bad_alloc();
-    }
-    return aligned_buffer(static_cast<uint8_t *>(p));
-}
-
-// Reads up to n bytes at offset; fewer only at the end of the file or on an
-// error, which counts as the end of the file.
-size_t pread_full(int fd, uint8_t *buffer, size_t n, uint64_t offset) {
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = pread(fd, buffer + got, n - got, static_cast<off_t>(offset + got));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(r);
-    }
-    return got;
-}
-
 // One file read front to back through an aligned window of `chunk` bytes.
 // Once a run is found short, the side has failed and every later run fails
 // too, as a stream that hit its end would.

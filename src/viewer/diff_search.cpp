@@ -12,35 +12,9 @@
 
 namespace {
 
-struct aligned_free {
-    void operator()(uint8_t *p) const {
-        free(p);
-    }
-};
-using aligned_buffer = std::unique_ptr<uint8_t, aligned_free>;
-
-aligned_buffer make_aligned(size_t size) {
-    void *p = nullptr;
-    if (posix_memalign(&p, 4096, size) != 0) {
-        throw std::bad_alloc();
-    }
-    return aligned_buffer(static_cast<uint8_t *>(p));
-}
-
 // Reads exactly n bytes at offset, or reports that the file did not deliver them.
 bool read_exact(int fd, uint8_t *buffer, size_t n, uint64_t offset) {
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = pread(fd, buffer + got, n - got, static_cast<off_t>(offset + got));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0) {
-            return false;
-        }
-        got += static_cast<size_t>(r);
-    }
-    return true;
+    return pread_full(fd, buffer, n, offset) == n;
 }
 
 uint64_t size_now(int fd) {

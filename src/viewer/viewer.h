@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,20 @@ struct viewer_state {
     int cols = 0;                      // screen width
     cell_map map;                      // built at start and on every resize
 };
+
+// ---- reading the files ------------------------------------------------------------
+
+struct aligned_free {
+    void operator()(uint8_t *p) const;
+};
+// A buffer aligned to the page size, which makes large reads markedly faster.
+using aligned_buffer = std::unique_ptr<uint8_t, aligned_free>;
+aligned_buffer make_aligned(size_t size);
+
+// Reads up to n bytes at offset with positioned reads (so every call sees the
+// file as it is now); fewer only at the end of the file or on a read error,
+// which counts the same.
+size_t pread_full(int fd, uint8_t *buffer, size_t n, uint64_t offset);
 
 // ---- set-up and event loop -------------------------------------------------
 

@@ -365,3 +365,14 @@ void term_session::hang_up() {
     close(master_);
     master_ = -1;
 }
+
+void wait_first_screen(term_session &t, int timeout_ms) {
+    const bool shown =
+        t.wait_until([&] { return t.text(t.rows() - 1, 2, 5) == "Quit:"; }, timeout_ms);
+    EXPECT_TRUE(shown) << "no first screen; bottom row: " << t.row_text(t.rows() - 1);
+}
+
+bool terminal_restored(const term_session &t) {
+    const termios m = t.modes();
+    return (m.c_lflag & ICANON) && (m.c_lflag & ECHO);
+}

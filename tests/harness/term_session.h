@@ -120,3 +120,10 @@ class term_session {
     struct VTermScreen *screen_ = nullptr;
     std::string output_;
 };
+
+// Waits until the program's first screen is complete: the bottom bar shows
+// its status text (after any map build). Fails the test on timeout.
+void wait_first_screen(term_session &t, int timeout_ms = 30000);
+
+// Whether the terminal is back in its ordinary line mode (canonical, echoing).
+bool terminal_restored(const term_session &t);
