@@ -47,7 +47,8 @@ struct run_result {
 
 // Runs bivisor with the given arguments, standard input from /dev/null and
 // both outputs captured; for the cases that end before curses starts.
-// With `as_nobody`, the program runs as the unprivileged user nobody.
+// With `as_nobody`, the program runs without root's rights (as the user
+// nobody when the tests run as root).
 run_result run_plain(const std::vector<std::string> &args, bool as_nobody = false);
 
 // The path of the bivisor binary under test.
