@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int cols = MIN_COLS + static_cast<int>(take(data, size, 2) % (1001 - MIN_COLS));
     const uint64_t max_size = take(data, size, 8);
     const uint64_t top = take(data, size, 8);
-    const int key_choice = static_cast<int>(take(data, size, 1) % 4);
+    const auto key = static_cast<int>(static_cast<int32_t>(take(data, size, 4)));
     const int x = static_cast<int>(static_cast<int32_t>(take(data, size, 4)));
     const int y = static_cast<int>(static_cast<int32_t>(take(data, size, 4)));
     const unsigned long bstate = take(data, size, 4);
@@ -60,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     };
     check(stops(k) && (k == 0 || !stops(k - 1)));
 
-    // Arrow targets are valid cells, and their starts lie within the extent.
-    const int keys[] = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN};
-    const int t = map_target_cell(k, keys[key_choice], map.map_width, map.cell_count);
-    check(t >= 0 && t < map.cell_count && at(t) <= max_size);
+    // Arrow targets (any other key stays) are valid cells within the extent.
+    for (const int any : {key, KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN}) {
+        const int t = map_target_cell(k, any, map.map_width, map.cell_count);
+        check(t >= 0 && t < map.cell_count && at(t) <= max_size);
+    }
 
     // The mouse only ever points at a cell of the map.
     const mouse_action m =
