@@ -151,8 +151,8 @@ TEST(LongBuilds, ShowProgressAndLeaveAtOnceOnQ) {
 
 TEST(LongBuilds, KeysTypedDuringABuildApplyAfterIt) {
     temp_dir dir;
-    const std::string a = sparse_file(dir, "a", uint64_t{3} << 30);
-    const std::string b = sparse_file(dir, "b", uint64_t{3} << 30);
+    const std::string a = sparse_file(dir, "a", uint64_t{4} << 30);
+    const std::string b = sparse_file(dir, "b", uint64_t{4} << 30);
     term_session t({a, b}, 25, 80);
     ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Comparing..."; }, 5000));
     t.send("vm");
