@@ -172,7 +172,6 @@ TEST(Resize, ABurstOfResizesBuildsTheMapOnce) {
     const uint64_t before = bytes_read_by(t.pid());
     for (int cols = 81; cols <= 90; ++cols) {
         t.resize(25, cols);
-        usleep(5000);
     }
     ASSERT_TRUE(t.wait_until([&] { return t.cell(24, 89).bg == WHITE; }));
     t.settle(300);
