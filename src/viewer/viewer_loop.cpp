@@ -123,7 +123,11 @@ int classify_escape(WINDOW *window) {
     const int delay = wgetdelay(window);
     wtimeout(window, 0);
     int next = wgetch(window);
-    if (next == '[') {
+    if (next >= KEY_MIN) {
+        // A key or event of its own (a resize, say) follows a lone Escape.
+        ungetch(next);
+        next = ERR;
+    } else if (next == '[') {
         // A control sequence ends with a byte from '@' to '~'.
         do {
             next = wgetch(window);
