@@ -194,3 +194,28 @@ TEST(Map, ResizeRebuildsTheMapAndKeepsOffsetModeAndView) {
     EXPECT_EQ(rows[18].back(), 'd');
     EXPECT_EQ(rows[18][94], 's');
 }
+
+TEST(Map, SmallestScreen) {
+    temp_dir dir;
+    const std::string a = dir.filled("a", 100, 's');
+    std::string other(100, 's');
+    other[50] = 'd';
+    const std::string b = dir.file("b", other);
+    term_session t({a, b}, 16, 10);
+    wait_first_screen(t);
+    // 6 x 5 cells: 10 cells of 4 bytes, then 20 of 3; offset 50 is in cell 13.
+    const std::vector<std::string> rows = map_letters(t);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], "Csssss");
+    EXPECT_EQ(rows[1], "ssssss");
+    EXPECT_EQ(rows[2], "sdssss");
+    EXPECT_EQ(rows[4], "ssssss");
+    EXPECT_EQ(t.row_text(7).substr(0, 6), "      "); // blank row below the map
+    t.click(6, 7);                                   // the last cell starts at 97
+    t.settle(400);
+    EXPECT_EQ(cursor_cell(t), 29);
+    EXPECT_EQ(t.text(0, 1, 7), " 0x0061");
+    t.press(keys::LEFT);
+    EXPECT_EQ(cursor_cell(t), 28);
+    EXPECT_EQ(t.text(0, 1, 7), " 0x005e");
+}
