@@ -3,11 +3,8 @@
 #include "viewer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
-#include <cstring>
 #include <curses.h>
-#include <unistd.h>
 
 row_layout row_geometry(int cols, uint64_t max_size) {
     char hex[32];
@@ -26,13 +23,19 @@ int side_b_column(const row_layout &g) {
     return 2 * g.column_units + g.digits + 6;
 }
 
+short byte_pair(bool present, uint8_t value, bool other_present, uint8_t other_value) {
+    if (!present) {
+        return PAIR_NO_DATA;
+    }
+    return other_present && other_value == value ? PAIR_SAME : PAIR_DIFFERENT;
+}
+
 byte_cell make_byte_cell(bool present, uint8_t value, bool other_present, uint8_t other_value,
                          int mode) {
-    byte_cell cell{{' ', ' ', '\0'}, PAIR_NO_DATA};
+    byte_cell cell{{' ', ' ', '\0'}, byte_pair(present, value, other_present, other_value)};
     if (!present) {
         return cell;
     }
-    cell.pair = other_present && other_value == value ? PAIR_SAME : PAIR_DIFFERENT;
     if (mode == MODE_ASCII) {
         cell.text[1] = value >= 0x20 && value <= 0x7e ? static_cast<char>(value) : '.';
     } else {
@@ -142,7 +145,6 @@ void draw_byte_rows(int first_row, int end_row, const file_side &side_a, const f
         text[v][0] = static_cast<unsigned char>(cell.text[0]);
         text[v][1] = static_cast<unsigned char>(cell.text[1]);
     }
-    const chtype absent = ' ' | COLOR_PAIR(PAIR_NO_DATA);
     std::vector<chtype> cells_a(2 * per_row);
     std::vector<chtype> cells_b(2 * per_row);
     for (int r = first_row; r < end_row; ++r) {
@@ -153,14 +155,14 @@ void draw_byte_rows(int first_row, int end_row, const file_side &side_a, const f
             const bool has_b = at < got_all_b;
             const uint8_t a = all_a[at];
             const uint8_t b = all_b[at];
-            const chtype pair =
-                has_a && has_b && a == b ? COLOR_PAIR(PAIR_SAME) : COLOR_PAIR(PAIR_DIFFERENT);
             // Every second byte of a row is bold, on both sides.
             const chtype bold = i % 2 == 1 ? A_BOLD : 0;
-            cells_a[2 * i] = has_a ? text[a][0] | pair | bold : absent | bold;
-            cells_a[2 * i + 1] = has_a ? text[a][1] | pair | bold : absent | bold;
-            cells_b[2 * i] = has_b ? text[b][0] | pair | bold : absent | bold;
-            cells_b[2 * i + 1] = has_b ? text[b][1] | pair | bold : absent | bold;
+            const chtype look_a = COLOR_PAIR(byte_pair(has_a, a, has_b, b)) | bold;
+            const chtype look_b = COLOR_PAIR(byte_pair(has_b, b, has_a, a)) | bold;
+            cells_a[2 * i] = (has_a ? text[a][0] : ' ') | look_a;
+            cells_a[2 * i + 1] = (has_a ? text[a][1] : ' ') | look_a;
+            cells_b[2 * i] = (has_b ? text[b][0] : ' ') | look_b;
+            cells_b[2 * i + 1] = (has_b ? text[b][1] : ' ') | look_b;
         }
         const int length = static_cast<int>(2 * per_row);
         mvaddchnstr(r, side_a_column(g), cells_a.data(), length);

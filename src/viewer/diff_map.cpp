@@ -3,15 +3,11 @@
 #include "viewer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <curses.h>
 #include <fcntl.h>
-#include <memory>
 #include <new>
 #include <optional>
-#include <unistd.h>
 
 void build_partition(cell_map &map, int rows, int cols, uint64_t max_size) {
     map.map_width = cols - 4;

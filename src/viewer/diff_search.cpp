@@ -3,11 +3,8 @@
 #include "viewer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <optional>
 #include <unistd.h>
 
 namespace {

@@ -41,19 +41,27 @@ void init_colour_pairs() {
     init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
 }
 
+int frame_attribute() {
+    return static_cast<int>(COLOR_PAIR(PAIR_FRAME) | A_BOLD);
+}
+
+void draw_bar(int row, int cols) {
+    if (cols > 0) {
+        const std::vector<chtype> bar(static_cast<size_t>(cols),
+                                      ' ' | static_cast<chtype>(frame_attribute()));
+        mvaddchnstr(row, 0, bar.data(), cols);
+    }
+}
+
 void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_offset, int cols,
                 int rows, int view, int mode) {
     // The first redraw comes before any body has defined the pairs, so the
     // frame defines the one it uses itself.
     init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
-    const int frame = static_cast<int>(COLOR_PAIR(PAIR_FRAME) | A_BOLD);
+    const int frame = frame_attribute();
     attron(frame);
-    // Both bars span the whole width, the last column included.
-    if (cols > 0) {
-        const std::vector<chtype> bar(static_cast<size_t>(cols), ' ' | static_cast<chtype>(frame));
-        mvaddchnstr(0, 0, bar.data(), cols);
-        mvaddchnstr(rows - 1, 0, bar.data(), cols);
-    }
+    draw_bar(0, cols);
+    draw_bar(rows - 1, cols);
     // A long title is not shortened: curses wraps it into row 1 and beyond,
     // where the body drawn later covers it.
     mvprintw(0, 2, "bivisor: %s vs. %s", printable_name(side_a.name).c_str(),

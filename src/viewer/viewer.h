@@ -111,6 +111,12 @@ std::string printable_name(std::string_view name);
 // Defines the five colour pairs; needs start_color.
 void init_colour_pairs();
 
+// The attribute of both bars and all text on them.
+int frame_attribute();
+
+// Fills a screen row with the bar's blanks, the last column included.
+void draw_bar(int row, int cols);
+
 // Draws both bars: title and offset label on row 0, status text on the last row.
 void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_offset, int cols,
                 int rows, int view, int mode);
@@ -135,6 +141,10 @@ struct byte_cell {
     char text[3];
     short pair;
 };
+
+// The colour pair of one side's byte at an offset: the same, different, or
+// no data when this side has no byte there.
+short byte_pair(bool present, uint8_t value, bool other_present, uint8_t other_value);
 
 // The cell of one side's byte at an offset, given whether each side has a
 // byte there and what it is; any mode other than MODE_ASCII shows hex.

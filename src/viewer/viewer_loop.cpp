@@ -249,32 +249,43 @@ int percent_of(uint64_t done, uint64_t total) {
 
 // Shows what a long task is doing, and how far it has come, on the bottom bar.
 void show_busy(const viewer_state &state, const char *what, int percent) {
-    const int frame = static_cast<int>(COLOR_PAIR(PAIR_FRAME) | A_BOLD);
     init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
+    const int frame = frame_attribute();
     attron(frame);
-    for (int x = 0; x < state.cols; ++x) {
-        mvaddch(state.rows - 1, x, ' ');
-    }
+    draw_bar(state.rows - 1, state.cols);
     mvprintw(state.rows - 1, 2, "%s %d%%", what, percent);
     attroff(frame);
     refresh();
 }
 
+// When a long task should show its progress and look at the keys: not in
+// its first moments, and then every so often.
+struct progress_pace {
+    steady::time_point started = steady::now();
+    steady::time_point last_look = started;
+
+    bool due() {
+        const steady::time_point now = steady::now();
+        if (now - started < PROGRESS_GRACE || now - last_look < PROGRESS_PERIOD) {
+            return false;
+        }
+        last_look = now;
+        return true;
+    }
+};
+
 struct build_watch {
     viewer_state &state;
     loop_context &loop;
-    steady::time_point started = steady::now();
-    steady::time_point last_look = started;
+    progress_pace pace;
     int shown_percent = -1;
     bool quit = false;
     bool resized = false;
 
     bool operator()(uint64_t reached) {
-        const steady::time_point now = steady::now();
-        if (now - started < PROGRESS_GRACE || now - last_look < PROGRESS_PERIOD) {
+        if (!pace.due()) {
             return true;
         }
-        last_look = now;
         show(reached);
         look_at_keys();
         return !quit && !resized;
@@ -316,7 +327,7 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
         if (!screen_big_enough(state.rows, state.cols)) {
             exit_too_small();
         }
-        build_watch watch{state, loop};
+        build_watch watch{state, loop, {}};
         if (build_cell_map(state.map, state.rows, state.cols, state.max_size, *state.side_a,
                            *state.side_b, std::ref(watch))) {
             return build_result::done;
@@ -332,16 +343,13 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
 struct search_watch {
     const viewer_state &state;
     loop_context &loop;
-    steady::time_point started = steady::now();
-    steady::time_point last_look = started;
+    progress_pace pace;
     int shown_percent = -1;
 
     bool operator()(uint64_t done, uint64_t total) {
-        const steady::time_point now = steady::now();
-        if (now - started < PROGRESS_GRACE || now - last_look < PROGRESS_PERIOD) {
+        if (!pace.due()) {
             return true;
         }
-        last_look = now;
         const int percent = percent_of(done, total);
         if (percent != shown_percent) {
             shown_percent = percent;
@@ -363,7 +371,7 @@ struct search_watch {
 // "n" and "p": top_offset to the start of the next or the previous run of
 // differences; a beep when there is none.
 void jump_to_difference(viewer_state &state, loop_context &loop, bool forward) {
-    search_watch watch{state, loop};
+    search_watch watch{state, loop, {}};
     const search_result r =
         find_difference(fileno(state.side_a->stream), fileno(state.side_b->stream),
                         state.top_offset, forward, SEARCH_CHUNK, std::ref(watch));
