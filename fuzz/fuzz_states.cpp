@@ -1,6 +1,7 @@
-// Fuzz target: the map states and the difference search on two arbitrary
-// short files, against the rules read literally (stream reads of each cell's
-// run; a scan of every offset).
+// Fuzz target: the map states and the regions of differences on two
+// arbitrary short files, shifted or not, against the rules read literally
+// (stream reads of each cell's run; a walk over every offset).
+#include "../tests/region_reference.h"
 #include "viewer.h"
 
 #include <algorithm>
@@ -52,53 +53,80 @@ std::vector<uint8_t> states_by_streams(const std::string &a, const std::string &
     return states;
 }
 
-bool differs(const std::string &a, const std::string &b, uint64_t p) {
-    const bool has_a = p < a.size();
-    const bool has_b = p < b.size();
-    return has_a != has_b || (has_a && a[p] != b[p]);
+// The cell states by the spans of both sides, for any shift: a cell is
+// delivered by a side that holds all of its run.
+std::vector<uint8_t> states_by_spans(const std::string &a, const std::string &b, int64_t shift,
+                                     int count, uint64_t cell_size, uint64_t long_cells) {
+    std::vector<uint8_t> states(static_cast<size_t>(count), CELL_NO_DATA);
+    int64_t start = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto n = static_cast<int64_t>(cell_size + (static_cast<uint64_t>(i) < long_cells));
+        const int64_t end = start + n;
+        const bool got_a = n > 0 && end <= static_cast<int64_t>(a.size());
+        const bool got_b =
+            n > 0 && start + shift >= 0 && end + shift <= static_cast<int64_t>(b.size());
+        if (got_a || got_b) {
+            states[static_cast<size_t>(i)] =
+                got_a != got_b ||
+                        memcmp(a.data() + start, b.data() + start + shift, static_cast<size_t>(n))
+                    ? CELL_DIFFERENT
+                    : CELL_SAME;
+        }
+        start = end;
+    }
+    return states;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 4) {
+    if (size < 5) {
         return 0;
     }
     const int count = 1 + data[0] % 64;
     const size_t chunk = size_t{1} << (data[1] % 13);
     const uint64_t top = data[2];
-    const size_t split = data[3] % (size - 3);
-    const std::string body(reinterpret_cast<const char *>(data + 4), size - 4);
+    const auto shift = static_cast<int64_t>(static_cast<int8_t>(data[4]));
+    const size_t split = data[3] % (size - 4);
+    const std::string body(reinterpret_cast<const char *>(data + 5), size - 5);
     const std::string a = body.substr(0, std::min(split, body.size()));
     const std::string b = body.substr(std::min(split, body.size()));
     const int fd_a = memory_file(a);
     const int fd_b = memory_file(b);
 
-    const uint64_t max_size = std::max(a.size(), b.size());
-    const uint64_t cell_size = max_size / static_cast<uint64_t>(count);
-    const uint64_t long_cells = max_size % static_cast<uint64_t>(count);
-    const auto states = compute_cell_states(fd_a, fd_b, count, cell_size, long_cells, chunk);
+    // Unshifted, the states are those of stream reads cell by cell.
+    uint64_t max_size = std::max(a.size(), b.size());
+    uint64_t cell_size = max_size / static_cast<uint64_t>(count);
+    uint64_t long_cells = max_size % static_cast<uint64_t>(count);
+    auto states = compute_cell_states({fd_a, fd_b}, count, cell_size, long_cells, chunk);
     check(states && *states == states_by_streams(a, b, count, cell_size, long_cells));
 
-    for (bool forward : {true, false}) {
-        const search_result r = find_difference(fd_a, fd_b, top, forward, chunk);
-        long want = -1;
-        const auto starts = [&](uint64_t p) {
-            return differs(a, b, p) && (p == 0 || !differs(a, b, p - 1));
-        };
-        if (forward) {
-            for (uint64_t p = top + 1; p < max_size && want < 0; ++p) {
-                want = starts(p) ? static_cast<long>(p) : -1;
-            }
-        } else {
-            for (uint64_t p = std::min(top, max_size); p-- > 0 && want < 0;) {
-                want = starts(p) ? static_cast<long>(p) : -1;
-            }
+    max_size = compared_extent(a.size(), b.size(), shift);
+    cell_size = max_size / static_cast<uint64_t>(count);
+    long_cells = max_size % static_cast<uint64_t>(count);
+    states = compute_cell_states({fd_a, fd_b, shift}, count, cell_size, long_cells, chunk);
+    check(states && *states == states_by_spans(a, b, shift, count, cell_size, long_cells));
+
+    const std::vector<reference_region> regions = reference_regions(a, b, shift);
+    pair_reader reader({fd_a, fd_b, shift}, chunk);
+    std::vector<reference_region> scanned;
+    scan_regions(reader, 0, reader.end(), [&](const region &g, bool ended) {
+        if (ended) {
+            scanned.push_back({g.start, g.last});
         }
-        check(want < 0
-                  ? r.outcome == search_outcome::none && r.offset == top
-                  : r.outcome == search_outcome::found && r.offset == static_cast<uint64_t>(want));
+        return true;
+    });
+    check(scanned == regions);
+    long next = -1;
+    long previous = -1;
+    for (const reference_region &g : regions) {
+        next = next < 0 && g.start > top ? static_cast<long>(g.start) : next;
+        previous = g.start < top ? static_cast<long>(g.start) : previous;
     }
+    const search_result n = next_region({fd_a, fd_b, shift}, top + 1, chunk);
+    const search_result p = previous_region({fd_a, fd_b, shift}, top, chunk);
+    check((n.outcome == search_outcome::found ? static_cast<long>(n.offset) : -1) == next);
+    check((p.outcome == search_outcome::found ? static_cast<long>(p.offset) : -1) == previous);
     close(fd_a);
     close(fd_b);
     return 0;

@@ -235,7 +235,7 @@ TEST(CellStates, ClassifiesRunsAsTheStreamsDeliverThem) {
             file_pair files(c.a, c.b);
             const uint64_t max_size = std::max(c.a.size(), c.b.size());
             const auto count = static_cast<uint64_t>(c.cell_count);
-            const auto states = compute_cell_states(files.fd_a, files.fd_b, c.cell_count,
+            const auto states = compute_cell_states({files.fd_a, files.fd_b}, c.cell_count,
                                                     max_size / count, max_size % count, chunk);
             EXPECT_EQ(states_text(states), c.states) << c.a << " vs " << c.b;
         }
@@ -251,17 +251,17 @@ TEST(CellStates, RunsLongerThanAChunk) {
     std::string prefix = a.substr(0, 31000);
     {
         file_pair files(a, b);
-        EXPECT_EQ(states_text(compute_cell_states(files.fd_a, files.fd_b, 5, 10000, 0, 4096)),
+        EXPECT_EQ(states_text(compute_cell_states({files.fd_a, files.fd_b}, 5, 10000, 0, 4096)),
                   "11211");
     }
     {
         file_pair files(a, prefix);
-        EXPECT_EQ(states_text(compute_cell_states(files.fd_a, files.fd_b, 5, 10000, 0, 4096)),
+        EXPECT_EQ(states_text(compute_cell_states({files.fd_a, files.fd_b}, 5, 10000, 0, 4096)),
                   "11122");
     }
     {
         file_pair files(prefix, prefix);
-        EXPECT_EQ(states_text(compute_cell_states(files.fd_a, files.fd_b, 7, 4428, 4, 4096)),
+        EXPECT_EQ(states_text(compute_cell_states({files.fd_a, files.fd_b}, 7, 4428, 4, 4096)),
                   "1111111");
     }
 }
@@ -273,8 +273,8 @@ TEST(CellStates, ThreeThousandAgainstTwoThousandOnEightyByTwentyFive) {
     }
     file_pair files(a, a.substr(0, 2000));
     const cell_map map = partition(25, 80, 3000);
-    const auto states =
-        compute_cell_states(files.fd_a, files.fd_b, map.cell_count, map.cell_size, map.long_cells);
+    const auto states = compute_cell_states({files.fd_a, files.fd_b}, map.cell_count, map.cell_size,
+                                            map.long_cells);
     ASSERT_TRUE(states);
     for (size_t k = 0; k < states->size(); ++k) {
         ASSERT_EQ((*states)[k], k < 666 ? CELL_SAME : CELL_DIFFERENT) << k;
@@ -286,7 +286,7 @@ TEST(CellStates, ProgressReportsOffsetsInOrderAndCanStopTheBuild) {
     file_pair files(a, a);
     std::vector<uint64_t> reached;
     const auto all =
-        compute_cell_states(files.fd_a, files.fd_b, 5, 10000, 0, 4096, [&](uint64_t at) {
+        compute_cell_states({files.fd_a, files.fd_b}, 5, 10000, 0, 4096, [&](uint64_t at) {
             reached.push_back(at);
             return true;
         });
@@ -295,7 +295,7 @@ TEST(CellStates, ProgressReportsOffsetsInOrderAndCanStopTheBuild) {
     EXPECT_TRUE(std::is_sorted(reached.begin(), reached.end()));
     EXPECT_EQ(reached.back(), 50000u);
     int calls = 0;
-    const auto stopped = compute_cell_states(files.fd_a, files.fd_b, 5, 10000, 0, 4096,
+    const auto stopped = compute_cell_states({files.fd_a, files.fd_b}, 5, 10000, 0, 4096,
                                              [&](uint64_t) { return ++calls < 3; });
     EXPECT_EQ(states_text(stopped), "stopped");
     EXPECT_EQ(calls, 3);

@@ -1,106 +1,160 @@
-// Finding the next and previous difference, against a direct reading of the rule.
+// Regions of differences and the searches for the next and the previous one,
+// against the region rule read literally.
+#include "diff_search.h"
 #include "file_pair.h"
-#include "viewer.h"
+#include "region_reference.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-// The rule as stated: an offset differs where exactly one file has a byte or
-// both have different ones; a run starts where one differs and the one before does not.
-bool differs(const std::string &a, const std::string &b, uint64_t p) {
-    const bool has_a = p < a.size();
-    const bool has_b = p < b.size();
-    return has_a != has_b || (has_a && a[p] != b[p]);
+std::vector<reference_region> scanned(const file_pair &files, int64_t shift, size_t chunk) {
+    pair_reader r({files.fd_a, files.fd_b, shift}, chunk);
+    std::vector<reference_region> regions;
+    uint64_t started = 0;
+    scan_regions(r, 0, r.end(), [&](const region &g, bool ended) {
+        if (!ended) {
+            started = g.start;
+        } else {
+            EXPECT_EQ(g.start, started);
+            regions.push_back({g.start, g.last});
+        }
+        return true;
+    });
+    return regions;
 }
 
-bool run_start(const std::string &a, const std::string &b, uint64_t p) {
-    return differs(a, b, p) && (p == 0 || !differs(a, b, p - 1));
-}
-
-// Expected offset, or -1 for none.
-long expected(const std::string &a, const std::string &b, uint64_t top, bool forward) {
-    const uint64_t extent = std::max(a.size(), b.size());
-    if (forward) {
-        for (uint64_t p = top + 1; p < extent; ++p) {
-            if (run_start(a, b, p)) {
-                return static_cast<long>(p);
-            }
-        }
-    } else {
-        for (uint64_t p = std::min(top, extent); p-- > 0;) {
-            if (run_start(a, b, p)) {
-                return static_cast<long>(p);
-            }
-        }
+std::string described(const std::vector<reference_region> &regions) {
+    std::string s;
+    for (const reference_region &g : regions) {
+        s += std::to_string(g.start) + "-" + std::to_string(g.last) + " ";
     }
-    return -1;
+    return s;
+}
+
+// Pairs whose regions show the rule's edges.
+std::vector<std::pair<std::string, std::string>> crafted_pairs() {
+    const std::string base = "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+    const auto with = [&](std::initializer_list<size_t> changed) {
+        std::string s = base;
+        for (size_t i : changed) {
+            s[i] = '#';
+        }
+        return s;
+    };
+    std::string random_block = base;
+    std::mt19937 random(7);
+    for (size_t i = 10; i < 40; ++i) {
+        random_block[i] = static_cast<char>(random());
+    }
+    return {
+        {base, base},                     // no difference
+        {base, with({17})},               // one byte
+        {base, with({0, 55})},            // the first and the last byte
+        {base, with({3, 19})},            // 15 equal offsets between: one region
+        {base, with({3, 20})},            // 16 equal offsets between: two regions
+        {base, with({3, 19, 35, 52})},    // a chain of gaps of 15
+        {base, random_block},             // a changed block with equal bytes by chance
+        {base, base.substr(0, 30)},       // prefix: the tail is a region of its own
+        {with({28}), base.substr(0, 30)}, // a difference just before the tail
+        {"", ""},                         // both empty
+        {"", "abc"},                      // one empty
+        {std::string(40, 'x'), std::string(40, 'y')},
+    };
 }
 
 } // namespace
 
-TEST(FindDifference, AgreesWithTheRuleForEveryStartAndChunkSize) {
-    const std::string base = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string one_byte = base;
-    one_byte[17] = '#';
-    std::string first_and_last = base;
-    first_and_last[0] = '#';
-    first_and_last[35] = '#';
-    std::string runs = base;
-    for (size_t i : {3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 20u, 22u, 23u}) {
-        runs[i] = '#';
-    }
-    const std::pair<std::string, std::string> pairs[] = {
-        {base, base},                   // no difference
-        {base, one_byte},               // a run of one byte
-        {base, first_and_last},         // at 0 and at the last byte
-        {base, runs},                   // runs of many bytes, across chunk edges
-        {base, base.substr(0, 20)},     // prefix: the tail is one run
-        {one_byte, base.substr(0, 18)}, // a run that reaches the tail
-        {one_byte, base.substr(0, 17)}, // the tail begins at the run
-        {"", ""},                       // both empty
-        {"", "abc"},                    // one empty
-        {std::string(40, 'x'), std::string(40, 'y')},
-    };
-    for (const auto &[a, b] : pairs) {
+TEST(Regions, ScansAgreeWithTheRuleForEveryChunkAndShift) {
+    for (const auto &[a, b] : crafted_pairs()) {
         file_pair files(a, b);
-        const uint64_t extent = std::max(a.size(), b.size());
-        for (size_t chunk : {size_t{1}, size_t{3}, size_t{8}, size_t{4096}}) {
-            for (uint64_t top = 0; top <= extent + 2; ++top) {
-                for (bool forward : {true, false}) {
-                    const search_result r =
-                        find_difference(files.fd_a, files.fd_b, top, forward, chunk);
-                    const long want = expected(a, b, top, forward);
-                    if (want < 0) {
-                        EXPECT_EQ(r.outcome, search_outcome::none)
-                            << a << " | " << b << " top " << top << " fwd " << forward;
-                        EXPECT_EQ(r.offset, top);
-                    } else {
-                        EXPECT_EQ(r.outcome, search_outcome::found)
-                            << a << " | " << b << " top " << top << " fwd " << forward;
-                        EXPECT_EQ(r.offset, static_cast<uint64_t>(want))
-                            << a << " | " << b << " top " << top << " fwd " << forward << " chunk "
-                            << chunk;
+        for (int64_t shift : {0, 1, -1, 5, -5, 40, -40, 100, -100}) {
+            const auto want = reference_regions(a, b, shift);
+            for (size_t chunk : {size_t{1}, size_t{3}, size_t{8}, size_t{4096}}) {
+                EXPECT_EQ(described(scanned(files, shift, chunk)), described(want))
+                    << a << " | " << b << " shift " << shift << " chunk " << chunk;
+            }
+        }
+    }
+}
+
+TEST(Regions, NextAndPreviousFindTheNearestStartsFromEveryOffset) {
+    for (const auto &[a, b] : crafted_pairs()) {
+        file_pair files(a, b);
+        for (int64_t shift : {0, 3, -3}) {
+            const auto regions = reference_regions(a, b, shift);
+            const auto extent = static_cast<uint64_t>(std::max<int64_t>(
+                {static_cast<int64_t>(a.size()), static_cast<int64_t>(b.size()) - shift, 0}));
+            for (size_t chunk : {size_t{1}, size_t{5}, size_t{4096}}) {
+                for (uint64_t top = 0; top <= extent + 2; ++top) {
+                    const pair_source source{files.fd_a, files.fd_b, shift};
+                    // "n" from top: the smallest start above it; "p": the largest below.
+                    long next = -1;
+                    long previous = -1;
+                    for (const reference_region &g : regions) {
+                        if (g.start > top && next < 0) {
+                            next = static_cast<long>(g.start);
+                        }
+                        if (g.start < top) {
+                            previous = static_cast<long>(g.start);
+                        }
                     }
+                    const search_result n = next_region(source, top + 1, chunk);
+                    const search_result p = previous_region(source, top, chunk);
+                    const std::string where = a + " | " + b + " shift " + std::to_string(shift) +
+                                              " chunk " + std::to_string(chunk) + " top " +
+                                              std::to_string(top);
+                    EXPECT_EQ(n.outcome == search_outcome::found ? static_cast<long>(n.offset) : -1,
+                              next)
+                        << where;
+                    EXPECT_EQ(p.outcome == search_outcome::found ? static_cast<long>(p.offset) : -1,
+                              previous)
+                        << where;
                 }
             }
         }
     }
 }
 
-TEST(FindDifference, ALongSearchCanBeCancelled) {
+TEST(Regions, AChangedBlockOfRandomBytesIsOneRegionAcrossChunkEdges) {
+    // 4 KiB of random bytes changed in the middle of a megabyte: equal bytes
+    // by chance inside the block never split it, also across chunk edges.
+    std::string a(1 << 20, '\0');
+    std::mt19937 random(1);
+    for (char &c : a) {
+        c = static_cast<char>(random());
+    }
+    std::string b = a;
+    for (size_t i = 300000; i < 300000 + 4096; ++i) {
+        b[i] = static_cast<char>(random());
+    }
+    file_pair files(a, b);
+    const auto want = reference_regions(a, b);
+    ASSERT_EQ(want.size(), 1u);
+    for (size_t chunk : {size_t{1000}, size_t{4096}, SEARCH_CHUNK}) {
+        EXPECT_EQ(described(scanned(files, 0, chunk)), described(want)) << chunk;
+        const search_result n = next_region({files.fd_a, files.fd_b}, 300001, chunk);
+        EXPECT_EQ(n.outcome, search_outcome::none) << chunk;
+        const search_result p = previous_region({files.fd_a, files.fd_b}, 302000, chunk);
+        EXPECT_EQ(p.offset, want[0].start) << chunk;
+    }
+}
+
+TEST(Regions, ALongSearchCanBeCancelled) {
     const std::string a(100000, 'a');
     file_pair files(a, a);
-    int calls = 0;
-    const search_result r =
-        find_difference(files.fd_a, files.fd_b, 0, true, 4096, [&](uint64_t done, uint64_t total) {
+    for (bool forward : {true, false}) {
+        int calls = 0;
+        const auto progress = [&](uint64_t done, uint64_t total) {
             EXPECT_LE(done, total);
             return ++calls < 5;
-        });
-    EXPECT_EQ(r.outcome, search_outcome::cancelled);
-    EXPECT_EQ(r.offset, 0u);
-    EXPECT_EQ(calls, 5);
+        };
+        const search_result r =
+            forward ? next_region({files.fd_a, files.fd_b}, 1, 4096, progress)
+                    : previous_region({files.fd_a, files.fd_b}, 99999, 4096, progress);
+        EXPECT_EQ(r.outcome, search_outcome::cancelled);
+        EXPECT_EQ(calls, 5);
+    }
 }

@@ -51,10 +51,6 @@ std::string_view base_name(std::string_view name) {
     return last == std::string_view::npos ? name : name.substr(last + 1);
 }
 
-size_t read_at(FILE *stream, uint64_t offset, uint8_t *buffer, size_t n) {
-    return pread_full(fileno(stream), buffer, n, offset);
-}
-
 uint64_t scroll_row_up(uint64_t top_offset, int column_units) {
     if (column_units <= 1) {
         return top_offset;
@@ -120,21 +116,21 @@ void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int d
     attroff(pair);
 }
 
-void draw_byte_rows(int first_row, int end_row, const file_side &side_a, const file_side &side_b,
-                    uint64_t start_offset, int digits, int column_units, int mode) {
+void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint64_t start_offset,
+                    int digits, int column_units, int mode) {
     if (end_row <= first_row || column_units <= 1) {
         return; // no row, or no byte fits: neither file is read
     }
     const row_layout g{digits, column_units, column_units - 1};
     const auto per_row = static_cast<size_t>(g.bytes_per_row);
     // The rows run on from one to the next, so each side's bytes for all of
-    // them come with one positioned read; a byte is present when the read
+    // them come with one positioned read; a byte is present when its side
     // delivered it.
     const size_t total = per_row * static_cast<size_t>(end_row - first_row);
-    std::vector<uint8_t> all_a(total);
-    std::vector<uint8_t> all_b(total);
-    const size_t got_all_a = read_at(side_a.stream, start_offset, all_a.data(), total);
-    const size_t got_all_b = read_at(side_b.stream, start_offset, all_b.data(), total);
+    pair_reader reader(source, total);
+    reader.load(start_offset, start_offset + total);
+    const uint8_t *all_a = reader.a.get();
+    const uint8_t *all_b = reader.b.get();
     // Each side of a row goes to the screen as one run of characters that
     // carry their own colour and weight: the same cells as drawing them one
     // by one, at a fraction of the cost on wide screens. The text of a
@@ -151,10 +147,10 @@ void draw_byte_rows(int first_row, int end_row, const file_side &side_a, const f
         const size_t first = per_row * static_cast<size_t>(r - first_row);
         for (size_t i = 0; i < per_row; ++i) {
             const size_t at = first + i;
-            const bool has_a = at < got_all_a;
-            const bool has_b = at < got_all_b;
-            const uint8_t a = all_a[at];
-            const uint8_t b = all_b[at];
+            const bool has_a = span_holds(reader.span_a, start_offset + at);
+            const bool has_b = span_holds(reader.span_b, start_offset + at);
+            const uint8_t a = has_a ? all_a[at] : 0;
+            const uint8_t b = has_b ? all_b[at] : 0;
             // Every second byte of a row is bold, on both sides.
             const chtype bold = i % 2 == 1 ? A_BOLD : 0;
             const chtype look_a = COLOR_PAIR(byte_pair(has_a, a, has_b, b)) | bold;
@@ -187,7 +183,7 @@ void draw_full_view(const viewer_state &state, const file_side &side_a, const fi
     init_colour_pairs();
     const row_layout g = row_geometry(state.cols, state.max_size);
     draw_offset_column(3, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
-    draw_byte_rows(3, state.rows - 2, side_a, side_b, state.top_offset, g.digits, g.column_units,
+    draw_byte_rows(3, state.rows - 2, source_of(state), state.top_offset, g.digits, g.column_units,
                    state.mode);
     draw_names_row(2, side_a, side_b, g.digits, g.column_units);
 }

@@ -26,57 +26,15 @@ void build_partition(cell_map &map, int rows, int cols, uint64_t max_size) {
     }
 }
 
-namespace {
-
-// One file read front to back through an aligned window of `chunk` bytes.
-// Once a run is found short, the side has failed and every later run fails
-// too, as a stream that hit its end would.
-struct map_reader {
-    int fd;
-    size_t chunk;
-    aligned_buffer buffer;
-    uint64_t window = UINT64_MAX; // file offset of the loaded window
-    size_t length = 0;            // bytes the window holds
-    bool failed = false;
-
-    // Loads the window that holds offset p.
-    void load(uint64_t p) {
-        const uint64_t start = p - p % chunk;
-        if (start != window) {
-            window = start;
-            length = pread_full(fd, buffer.get(), chunk, start);
-        }
-    }
-
-    bool in_window(uint64_t p) const {
-        return window != UINT64_MAX && p >= window && p - window < chunk;
-    }
-
-    // Whether the file holds every byte before `end`. For a file that does
-    // not shrink, its byte at end - 1 answers that without reading the rest.
-    bool reaches(uint64_t end) {
-        if (failed) {
-            return false;
-        }
-        if (in_window(end - 1)) {
-            return end - window <= length;
-        }
-        uint8_t byte;
-        return pread_full(fd, &byte, 1, end - 1) == 1;
-    }
-};
-
-} // namespace
-
-std::optional<std::vector<uint8_t>> compute_cell_states(int fd_a, int fd_b, int cell_count,
+std::optional<std::vector<uint8_t>> compute_cell_states(const pair_source &source, int cell_count,
                                                         uint64_t cell_size, uint64_t long_cells,
                                                         size_t chunk,
                                                         const build_progress &progress) {
     std::vector<uint8_t> states(static_cast<size_t>(cell_count), CELL_NO_DATA);
-    map_reader a{fd_a, chunk, make_aligned(chunk)};
-    map_reader b{fd_b, chunk, make_aligned(chunk)};
-    posix_fadvise(fd_a, 0, 0, POSIX_FADV_SEQUENTIAL);
-    posix_fadvise(fd_b, 0, 0, POSIX_FADV_SEQUENTIAL);
+    pair_reader r(source, chunk);
+    posix_fadvise(source.fd_a, 0, 0, POSIX_FADV_SEQUENTIAL);
+    posix_fadvise(source.fd_b, 0, 0, POSIX_FADV_SEQUENTIAL);
+    uint64_t loaded_to = 0; // positions [r.from, loaded_to) are in the buffers
 
     uint64_t start = 0;
     for (int i = 0; i < cell_count; ++i) {
@@ -85,54 +43,46 @@ std::optional<std::vector<uint8_t>> compute_cell_states(int fd_a, int fd_b, int 
             break; // an empty cell is delivered by neither file: no data from here on
         }
         const uint64_t end = start + size;
-        // Compare while both files are alive and equal so far; once a byte
-        // differs or one file ends, only whether each file reaches the end of
-        // the run still matters.
+        // A run is compared only where both sides hold all of it; every byte
+        // of it is read, so that a read error anywhere in it ends that side
+        // there. Where one side lacks part of the run, the spans alone decide.
         bool differ = false;
-        uint64_t p = start;
-        while (p < end && !differ && !a.failed && !b.failed) {
-            if (progress && !progress(p)) {
-                return std::nullopt;
+        for (uint64_t p = start;
+             p < end && span_covers(r.span_a, start, end) && span_covers(r.span_b, start, end);) {
+            if (p < r.from || p >= loaded_to) {
+                if (progress && !progress(p)) {
+                    return std::nullopt;
+                }
+                const uint64_t window = p - p % chunk;
+                loaded_to = window + chunk;
+                r.load_common(window, loaded_to);
+                continue; // the spans may have narrowed
             }
-            a.load(p);
-            b.load(p);
-            const uint64_t window_end = std::min(end, a.window + chunk);
-            const uint64_t have_a = a.window + a.length;
-            const uint64_t have_b = b.window + b.length;
-            const uint64_t both = std::min({window_end, have_a, have_b});
-            if (both > p) {
-                const size_t at = static_cast<size_t>(p - a.window);
-                differ = memcmp(a.buffer.get() + at, b.buffer.get() + at,
-                                static_cast<size_t>(both - p)) != 0;
-            }
-            if (both < window_end) {
-                break; // a file ends inside this run
-            }
-            p = window_end;
+            const uint64_t to = std::min(end, loaded_to);
+            const auto at = static_cast<size_t>(p - r.from);
+            differ =
+                differ || memcmp(r.a.get() + at, r.b.get() + at, static_cast<size_t>(to - p)) != 0;
+            p = to;
         }
-        if (progress && !progress(end)) {
-            return std::nullopt;
+        const bool got_a = span_covers(r.span_a, start, end);
+        const bool got_b = span_covers(r.span_b, start, end);
+        if (got_a || got_b) {
+            states[static_cast<size_t>(i)] = got_a != got_b || differ ? CELL_DIFFERENT : CELL_SAME;
         }
-        const bool got_a = a.reaches(end);
-        const bool got_b = b.reaches(end);
-        a.failed = !got_a;
-        b.failed = !got_b;
-        if (!got_a && !got_b) {
-            break;
-        }
-        states[static_cast<size_t>(i)] = got_a != got_b || differ ? CELL_DIFFERENT : CELL_SAME;
         start = end;
+    }
+    if (progress && !progress(start)) {
+        return std::nullopt;
     }
     return states;
 }
 
-bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const file_side &side_a,
-                    const file_side &side_b, const build_progress &progress) {
+bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const pair_source &source,
+                    const build_progress &progress) {
     try {
         build_partition(map, rows, cols, max_size);
-        auto states =
-            compute_cell_states(fileno(side_a.stream), fileno(side_b.stream), map.cell_count,
-                                map.cell_size, map.long_cells, MAP_CHUNK, progress);
+        auto states = compute_cell_states(source, map.cell_count, map.cell_size, map.long_cells,
+                                          MAP_CHUNK, progress);
         if (!states) {
             return false;
         }
@@ -240,7 +190,7 @@ void draw_mixed_view(const viewer_state &state, const file_side &side_a, const f
     draw_map(state.map, state.top_offset);
     const row_layout g = row_geometry(state.cols, state.max_size);
     draw_offset_column(state.rows - 7, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
-    draw_byte_rows(state.rows - 7, state.rows - 2, side_a, side_b, state.top_offset, g.digits,
+    draw_byte_rows(state.rows - 7, state.rows - 2, source_of(state), state.top_offset, g.digits,
                    g.column_units, state.mode);
     draw_names_row(state.rows - 8, side_a, side_b, g.digits, g.column_units);
 }

@@ -1,207 +1,199 @@
-// Finding differences: the start of the next or the previous run of
-// differing offsets, read from the files as they are now.
-#include "viewer.h"
+// Regions of differences, and the searches for the next and the previous
+// one, read from the files as they are now.
+#include "diff_search.h"
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
-#include <unistd.h>
 
 namespace {
 
-// Reads exactly n bytes at offset, or reports that the file did not deliver them.
-bool read_exact(int fd, uint8_t *buffer, size_t n, uint64_t offset) {
-    return pread_full(fd, buffer, n, offset) == n;
-}
-
-uint64_t size_now(int fd) {
-    const off_t end = lseek(fd, 0, SEEK_END);
-    return end < 0 ? 0 : static_cast<uint64_t>(end);
-}
-
-// Index of the first position in [0, n) where the two buffers differ (eq:
-// false) or agree (eq: true); n when there is none.
-size_t first_where(const uint8_t *a, const uint8_t *b, size_t n, bool eq) {
+// Index of the first position in [0, n) where the buffers differ; n when none.
+size_t first_differing(const uint8_t *a, const uint8_t *b, size_t n) {
+    // Equal stretches are the common case: skip them a block at a time.
     size_t i = 0;
-    if (!eq) {
-        // Equal stretches are the common case: skip them a word at a time.
-        while (i + 8 <= n && memcmp(a + i, b + i, 8) == 0) {
-            i += 8;
-        }
+    while (i + 4096 <= n && memcmp(a + i, b + i, 4096) == 0) {
+        i += 4096;
     }
-    for (; i < n; ++i) {
-        if ((a[i] == b[i]) == eq) {
-            return i;
-        }
+    while (i + 64 <= n && memcmp(a + i, b + i, 64) == 0) {
+        i += 64;
     }
-    return n;
+    while (i < n && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
 }
 
-// Index of the last position in [0, n) where the buffers differ (eq: false)
-// or agree (eq: true); n when there is none.
-size_t last_where(const uint8_t *a, const uint8_t *b, size_t n, bool eq) {
-    size_t i = n;
-    if (!eq) {
-        while (i >= 8 && memcmp(a + i - 8, b + i - 8, 8) == 0) {
-            i -= 8;
-        }
-    }
-    while (i > 0) {
-        --i;
-        if ((a[i] == b[i]) == eq) {
-            return i;
-        }
-    }
-    return n;
-}
+enum class region_kind { none, differing, one_side };
 
-// Both files read through windows of `chunk` bytes aligned to the chunk.
-struct search_reader {
-    int fd_a;
-    int fd_b;
-    size_t chunk;
-    aligned_buffer a = make_aligned(chunk);
-    aligned_buffer b = make_aligned(chunk);
+// The region being followed through a scan, and where its events go.
+struct region_tracker {
+    const region_sink &sink;
+    region_kind open = region_kind::none;
+    region current{0, 0};
+    bool stopped = false;
 
-    // Loads [from, to) of both files, which both hold; false if they no longer do.
-    bool load(uint64_t from, uint64_t to) {
-        const auto n = static_cast<size_t>(to - from);
-        return read_exact(fd_a, a.get(), n, from) && read_exact(fd_b, b.get(), n, from);
+    void start(region_kind kind, uint64_t p) {
+        open = kind;
+        current = {p, p};
+        stopped = stopped || !sink(current, false);
+    }
+
+    void close() {
+        if (open != region_kind::none) {
+            open = region_kind::none;
+            stopped = stopped || !sink(current, true);
+        }
     }
 };
 
-// Whether offset p differs, for p below `common` (both files hold it).
-std::optional<bool> differs_at(search_reader &r, uint64_t p) {
-    uint8_t x;
-    uint8_t y;
-    if (!read_exact(r.fd_a, &x, 1, p) || !read_exact(r.fd_b, &y, 1, p)) {
-        return std::nullopt;
+// Follows differing offsets over [p, e), where both sides hold every
+// position and the reader's buffers hold them.
+void scan_common(region_tracker &t, const pair_reader &r, uint64_t p, uint64_t e) {
+    const uint8_t *a = r.a.get();
+    const uint8_t *b = r.b.get();
+    const uint64_t base = r.from;
+    while (p < e && !t.stopped) {
+        if (t.open == region_kind::differing) {
+            // The region goes on if another offset differs within REGION_GAP
+            // of its last one; the highest such offset is taken at once,
+            // which crosses densely changed data in long strides.
+            const uint64_t reach = t.current.last + REGION_GAP + 1;
+            const uint64_t hi = std::min(e, reach);
+            for (uint64_t q = hi; q > p;) {
+                --q;
+                if (a[q - base] != b[q - base]) {
+                    t.current.last = q;
+                    break;
+                }
+            }
+            p = hi;
+            if (t.current.last + REGION_GAP + 1 == reach && hi == reach) {
+                t.close(); // REGION_GAP equal offsets after its last difference
+            }
+        } else {
+            const auto at = static_cast<size_t>(p - base);
+            const size_t i = first_differing(a + at, b + at, static_cast<size_t>(e - p));
+            if (i == e - p) {
+                return;
+            }
+            t.start(region_kind::differing, p + i);
+            p += i + 1;
+        }
     }
-    return x != y;
 }
 
 } // namespace
 
-search_result find_difference(int fd_a, int fd_b, uint64_t top_offset, bool forward, size_t chunk,
-                              const search_progress &progress) {
-    const uint64_t size_a = size_now(fd_a);
-    const uint64_t size_b = size_now(fd_b);
-    // Below `common` both files have bytes to compare; from there to `extent`
-    // only the longer one has, so every offset there differs: one run.
-    const uint64_t common = std::min(size_a, size_b);
-    const uint64_t extent = std::max(size_a, size_b);
-    search_reader r{fd_a, fd_b, chunk};
-    const auto differs = [&](uint64_t p) -> std::optional<bool> {
-        if (p >= extent) {
-            return false;
-        }
-        if (p >= common) {
-            return true;
-        }
-        return differs_at(r, p);
-    };
-
-    if (forward) {
-        if (top_offset >= extent) {
-            return {search_outcome::none, top_offset};
-        }
-        const std::optional<bool> here = differs(top_offset);
-        if (!here) {
-            return {search_outcome::none, top_offset};
-        }
-        bool in_run = *here; // whether the offset before p differs
-        uint64_t p = top_offset + 1;
-        const uint64_t total = common > p ? common - p : 0;
-        while (p < common) {
-            if (progress && !progress(total - (common - p), total)) {
-                return {search_outcome::cancelled, top_offset};
-            }
-            const uint64_t to = std::min(common, (p / chunk + 1) * chunk);
-            if (!r.load(p, to)) {
-                return {search_outcome::none, top_offset}; // a file shrank under us
-            }
-            const auto n = static_cast<size_t>(to - p);
-            size_t i = 0;
-            if (in_run) {
-                i = first_where(r.a.get(), r.b.get(), n, true); // where the run ends
-            }
-            if (i < n) {
-                const size_t start = i + first_where(r.a.get() + i, r.b.get() + i, n - i, false);
-                if (start < n) {
-                    return {search_outcome::found, p + start};
+scan_outcome scan_regions(pair_reader &r, uint64_t from, uint64_t to, const region_sink &sink,
+                          const scan_progress &progress) {
+    region_tracker t{sink};
+    uint64_t loaded_to = 0; // the buffers hold [r.from, loaded_to)
+    uint64_t p = from;
+    while (p < to && !t.stopped) {
+        const side_span both = r.common();
+        if (p >= both.lo && p < both.hi) {
+            if (p < r.from || p >= loaded_to) {
+                if (progress && !progress(p)) {
+                    return scan_outcome::cancelled;
                 }
-                in_run = false;
+                loaded_to = std::min(to, p + r.capacity);
+                r.load_common(p, loaded_to);
+                continue; // a side that fell short has narrowed the common part
             }
-            p = to;
-        }
-        // Past the common part, the longer file's tail is one run, which
-        // starts at `common` unless the run before it reaches up to it.
-        if (p == common && common < extent && !in_run) {
-            return {search_outcome::found, common};
-        }
-        return {search_outcome::none, top_offset};
-    }
-
-    if (top_offset == 0 || extent == 0) {
-        return {search_outcome::none, top_offset};
-    }
-    // Looking at offsets below top_offset, highest first: a run starts at s
-    // when s differs and s - 1 does not (or s is 0).
-    uint64_t x = std::min(top_offset, extent) - 1; // highest offset still to look at
-    bool in_run;                                   // whether x + 1 ... differs, known so far
-    if (x >= common) {
-        // In the tail every offset differs: go straight to its first.
-        if (common == 0) {
-            return {search_outcome::found, 0};
-        }
-        x = common - 1;
-        in_run = true;
-        const std::optional<bool> below = differs(x);
-        if (!below) {
-            return {search_outcome::none, top_offset};
-        }
-        if (!*below) {
-            return {search_outcome::found, common};
-        }
-    } else {
-        const std::optional<bool> here = differs(x);
-        if (!here) {
-            return {search_outcome::none, top_offset};
-        }
-        in_run = *here;
-    }
-    // Now x differs exactly when in_run, and everything from x up belongs
-    // to what has been looked at; continue below x.
-    const uint64_t total = x;
-    while (x > 0) {
-        if (progress && !progress(total - x, total)) {
-            return {search_outcome::cancelled, top_offset};
-        }
-        const uint64_t from = x - 1 - (x - 1) % chunk; // the window holding x - 1
-        if (!r.load(from, x)) {
-            return {search_outcome::none, top_offset};
-        }
-        const auto n = static_cast<size_t>(x - from);
-        size_t i = n;
-        if (in_run) {
-            i = last_where(r.a.get(), r.b.get(), n, true); // the highest equal offset below
-            if (i < n) {
-                return {search_outcome::found, from + i + 1};
+            if (t.open == region_kind::one_side) {
+                t.close();
             }
+            const uint64_t e = std::min({loaded_to, both.hi, to});
+            scan_common(t, r, p, e);
+            p = e;
+            continue;
+        }
+        // Outside the common part the spans alone say what is there: one
+        // side only (a region of its own), or neither.
+        uint64_t e = to;
+        for (uint64_t edge : {r.span_a.lo, r.span_a.hi, r.span_b.lo, r.span_b.hi, both.lo}) {
+            if (edge > p) {
+                e = std::min(e, edge);
+            }
+        }
+        if (span_holds(r.span_a, p) != span_holds(r.span_b, p)) {
+            if (t.open == region_kind::differing) {
+                t.close();
+            }
+            if (t.open == region_kind::none && !t.stopped) {
+                t.start(region_kind::one_side, p);
+            }
+            t.current.last = e - 1;
         } else {
-            i = last_where(r.a.get(), r.b.get(), n, false); // the highest differing offset
-            if (i < n) {
-                in_run = true;
-                const size_t equal = last_where(r.a.get(), r.b.get(), i, true);
-                if (equal < i) {
-                    return {search_outcome::found, from + equal + 1};
-                }
-            }
+            t.close();
         }
-        x = from;
+        if (progress && !progress(p)) {
+            return scan_outcome::cancelled;
+        }
+        p = e;
     }
-    if (in_run) {
-        return {search_outcome::found, 0};
+    if (!t.stopped) {
+        t.close();
     }
-    return {search_outcome::none, top_offset};
+    return t.stopped ? scan_outcome::stopped : scan_outcome::complete;
+}
+
+search_result next_region(const pair_source &source, uint64_t first, size_t chunk,
+                          const search_progress &progress) {
+    pair_reader r(source, chunk);
+    const uint64_t end = r.end();
+    if (first >= end) {
+        return {search_outcome::none, first};
+    }
+    // Whether a region starts at `first` depends on the offsets just before it.
+    const uint64_t from = first >= REGION_GAP ? first - REGION_GAP : 0;
+    search_result result{search_outcome::none, first};
+    const scan_outcome o = scan_regions(
+        r, from, end,
+        [&](const region &g, bool ended) {
+            if (!ended && g.start >= first) {
+                result = {search_outcome::found, g.start};
+                return false;
+            }
+            return true;
+        },
+        [&](uint64_t reached) { return !progress || progress(reached - from, end - from); });
+    if (o == scan_outcome::cancelled) {
+        return {search_outcome::cancelled, first};
+    }
+    return result;
+}
+
+search_result previous_region(const pair_source &source, uint64_t limit, size_t chunk,
+                              const search_progress &progress) {
+    // Windows are taken from the top down, each scanned forward from
+    // REGION_GAP offsets before it, so that every region start in it is seen
+    // as it is; the last start in the highest window that has one wins.
+    pair_reader r(source, chunk + REGION_GAP);
+    const uint64_t end = std::min(limit, r.end());
+    uint64_t hi = end;
+    while (hi > 0) {
+        const uint64_t lo = hi > chunk ? hi - chunk : 0;
+        const uint64_t from = lo >= REGION_GAP ? lo - REGION_GAP : 0;
+        bool found = false;
+        uint64_t best = 0;
+        const scan_outcome o = scan_regions(
+            r, from, hi,
+            [&](const region &g, bool ended) {
+                if (!ended && g.start >= lo) {
+                    found = true;
+                    best = g.start;
+                }
+                return true;
+            },
+            [&](uint64_t) { return !progress || progress(end - hi, end); });
+        if (o == scan_outcome::cancelled) {
+            return {search_outcome::cancelled, limit};
+        }
+        if (found) {
+            return {search_outcome::found, best};
+        }
+        hi = lo;
+    }
+    return {search_outcome::none, limit};
 }

@@ -1,6 +1,8 @@
-// Positioned reads into aligned buffers, shared by everything that reads the files.
-#include "viewer.h"
+// Positioned reads into aligned buffers, and the pair reader that every
+// comparison reads both files through.
+#include "file_reads.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -12,7 +14,7 @@ void aligned_free::operator()(uint8_t *p) const {
 
 aligned_buffer make_aligned(size_t size) {
     void *p = nullptr;
-    if (posix_memalign(&p, 4096, size) != 0) {
+    if (posix_memalign(&p, 4096, std::max<size_t>(size, 1)) != 0) {
         throw std::bad_alloc();
     }
     return aligned_buffer(static_cast<uint8_t *>(p));
@@ -35,4 +37,105 @@ size_t pread_full(int fd, uint8_t *buffer, size_t n, uint64_t offset) {
         got += static_cast<size_t>(r);
     }
     return got;
+}
+
+uint64_t file_size_now(int fd) {
+    const off_t end = lseek(fd, 0, SEEK_END);
+    return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+bool span_covers(const side_span &span, uint64_t from, uint64_t to) {
+    return from >= span.lo && to <= span.hi;
+}
+
+bool span_holds(const side_span &span, uint64_t position) {
+    return position >= span.lo && position < span.hi;
+}
+
+namespace {
+
+// a + b, or UINT64_MAX where that would not fit.
+uint64_t add_saturated(uint64_t a, uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+uint64_t magnitude(int64_t v) {
+    return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+}
+
+} // namespace
+
+side_span shifted_span(uint64_t size, int64_t shift) {
+    if (shift >= 0) {
+        const auto s = static_cast<uint64_t>(shift);
+        return {0, size > s ? size - s : 0};
+    }
+    const uint64_t lead = magnitude(shift);
+    return size == 0 ? side_span{lead, lead} : side_span{lead, add_saturated(size, lead)};
+}
+
+uint64_t compared_extent(uint64_t size_a, uint64_t size_b, int64_t shift) {
+    const uint64_t b_end = shift >= 0 ? (size_b > magnitude(shift) ? size_b - magnitude(shift) : 0)
+                                      : add_saturated(size_b, magnitude(shift));
+    return std::max(size_a, b_end);
+}
+
+int64_t b_file_offset(uint64_t position, int64_t shift) {
+    if (position > static_cast<uint64_t>(INT64_MAX)) {
+        return -1;
+    }
+    const auto p = static_cast<int64_t>(position);
+    if (shift > 0 && p > INT64_MAX - shift) {
+        return -1;
+    }
+    const int64_t at = p + shift;
+    return at < 0 ? -1 : at;
+}
+
+pair_reader::pair_reader(const pair_source &s, size_t cap)
+    : source(s), span_a{0, file_size_now(s.fd_a)},
+      span_b(shifted_span(file_size_now(s.fd_b), s.shift)), capacity(cap), a(make_aligned(cap)),
+      b(make_aligned(cap)) {}
+
+side_span pair_reader::common() const {
+    return {std::max(span_a.lo, span_b.lo), std::min(span_a.hi, span_b.hi)};
+}
+
+uint64_t pair_reader::end() const {
+    const uint64_t a_end = span_a.hi > span_a.lo ? span_a.hi : 0;
+    const uint64_t b_end = span_b.hi > span_b.lo ? span_b.hi : 0;
+    return std::max(a_end, b_end);
+}
+
+void pair_reader::read_side(bool side_b, uint64_t lo, uint64_t hi) {
+    side_span &span = side_b ? span_b : span_a;
+    const uint64_t x = std::max(lo, span.lo);
+    const uint64_t y = std::min(hi, span.hi);
+    if (x >= y) {
+        return;
+    }
+    const auto n = static_cast<size_t>(y - x);
+    uint8_t *into = (side_b ? b : a).get() + (x - from);
+    const uint64_t file_offset = side_b ? static_cast<uint64_t>(b_file_offset(x, source.shift)) : x;
+    const size_t got = pread_full(side_b ? source.fd_b : source.fd_a, into, n, file_offset);
+    if (got < n) {
+        span.hi = x + got; // nothing from here on counts as this side's
+    }
+}
+
+void pair_reader::load(uint64_t lo, uint64_t hi) {
+    from = lo;
+    read_side(false, lo, std::min(hi, lo + capacity));
+    read_side(true, lo, std::min(hi, lo + capacity));
+}
+
+void pair_reader::load_common(uint64_t lo, uint64_t hi) {
+    from = lo;
+    hi = std::min(hi, lo + capacity);
+    // Each side is read over the part both hold; a side that falls short
+    // narrows that part for the other.
+    side_span both = common();
+    read_side(false, std::max(lo, both.lo), std::min(hi, both.hi));
+    both = common();
+    read_side(true, std::max(lo, both.lo), std::min(hi, both.hi));
 }

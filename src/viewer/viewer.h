@@ -7,6 +7,9 @@
 // around them.
 #pragma once
 
+#include "diff_search.h"
+#include "file_reads.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,7 +63,8 @@ struct cell_map {
 struct viewer_state {
     const file_side *side_a = nullptr; // first file
     const file_side *side_b = nullptr; // second file (or the first again)
-    uint64_t max_size = 0;             // the larger size: the extent compared
+    uint64_t max_size = 0;             // the extent compared (the larger size when unshifted)
+    int64_t shift = 0;                 // side B's byte at o + shift stands beside A's at o
     uint64_t top_offset = 0;           // first byte shown in the byte rows
     int mode = MODE_ASCII;             // MODE_ASCII or MODE_HEX
     int view = VIEW_MIXED;             // VIEW_MIXED or VIEW_FULL
@@ -69,21 +73,10 @@ struct viewer_state {
     cell_map map;                      // built at start and on every resize
 };
 
-// ---- reading the files ------------------------------------------------------------
-
-struct aligned_free {
-    void operator()(uint8_t *p) const;
-};
-// A buffer aligned to the page size, which makes large reads markedly faster.
-using aligned_buffer = std::unique_ptr<uint8_t, aligned_free>;
-aligned_buffer make_aligned(size_t size);
-
-// Reads up to n bytes at offset with positioned reads (so every call sees the
-// file as it is now); fewer only at the end of the file or on a read error,
-// which counts the same.
-size_t pread_full(int fd, uint8_t *buffer, size_t n, uint64_t offset);
-
 // ---- set-up and event loop -------------------------------------------------
+
+// Both files of the viewer as every comparison reads them: B through the shift.
+pair_source source_of(const viewer_state &state);
 
 // Runs the interactive viewer until the user quits; returns the exit status
 // (0 after a quit, 1 when the terminal refuses colours or goes away). A
@@ -157,10 +150,6 @@ std::string row_label(uint64_t value, int digits);
 // The part of a name after its last '/' or '\'.
 std::string_view base_name(std::string_view name);
 
-// Reads up to n bytes at offset with positioned reads, so every call sees the
-// file as it is now (stdio would reuse a stale buffer); returns how many arrived.
-size_t read_at(FILE *stream, uint64_t offset, uint8_t *buffer, size_t n);
-
 // Row scrolling: top_offset one row back or forward, within the extent. On
 // screens too narrow for a byte cell (column_units of 1 or less) nothing moves.
 uint64_t scroll_row_up(uint64_t top_offset, int column_units);
@@ -170,8 +159,8 @@ void scroll_row_down(viewer_state &state);
 
 void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int digits,
                         int bytes_per_row);
-void draw_byte_rows(int first_row, int end_row, const file_side &side_a, const file_side &side_b,
-                    uint64_t start_offset, int digits, int column_units, int mode);
+void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint64_t start_offset,
+                    int digits, int column_units, int mode);
 void draw_names_row(int row, const file_side &side_a, const file_side &side_b, int digits,
                     int column_units);
 
@@ -190,19 +179,20 @@ void build_partition(cell_map &map, int rows, int cols, uint64_t max_size);
 using build_progress = std::function<bool(uint64_t reached)>;
 
 // The states of all cells, reading both files front to back in chunks of
-// `chunk` bytes (a multiple of 4096). A cell is the same when both files
-// deliver its whole run and it is equal, different when only one does or a
-// byte differs, and "no data" from the first cell that neither delivers on.
-// Nothing when `progress` stopped the build.
-std::optional<std::vector<uint8_t>> compute_cell_states(int fd_a, int fd_b, int cell_count,
+// `chunk` bytes. A cell is the same when both sides deliver its whole run and
+// it is equal, different when only one does or a byte differs, and "no data"
+// when neither does (and for every empty cell). A side delivers nothing from
+// the first offset its file fails to deliver on. Nothing when `progress`
+// stopped the build.
+std::optional<std::vector<uint8_t>> compute_cell_states(const pair_source &source, int cell_count,
                                                         uint64_t cell_size, uint64_t long_cells,
                                                         size_t chunk = MAP_CHUNK,
                                                         const build_progress &progress = {});
 
 // Builds (or rebuilds) the whole map for a screen of rows x cols; false when
 // `progress` stopped it, leaving the map to be built again.
-bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const file_side &side_a,
-                    const file_side &side_b, const build_progress &progress = {});
+bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const pair_source &source,
+                    const build_progress &progress = {});
 
 // The cell that holds top_offset; past the data, the first empty cell or the last cell.
 int find_cursor_cell(const cell_map &map, uint64_t top_offset);
@@ -234,26 +224,3 @@ void draw_map(const cell_map &map, uint64_t top_offset);
 
 // The body of the mixed view: map, names row on rows - 8, five byte rows below it.
 void draw_mixed_view(const viewer_state &state, const file_side &side_a, const file_side &side_b);
-
-// ---- finding differences -------------------------------------------------------
-
-// Read size per side when searching for a difference.
-constexpr size_t SEARCH_CHUNK = size_t{1} << 20;
-
-// Told how much of a search is done (of total bytes); returning false cancels it.
-using search_progress = std::function<bool(uint64_t done, uint64_t total)>;
-
-enum class search_outcome { found, none, cancelled };
-
-struct search_result {
-    search_outcome outcome;
-    uint64_t offset; // the run start found; otherwise top_offset unchanged
-};
-
-// The start of the next run of differing offsets after top_offset (forward)
-// or of the last one before it (backward). An offset differs where exactly
-// one file has a byte or both have different bytes; a run starts where an
-// offset differs and the one before it does not (or at 0). Both files are
-// read as they are now, in chunks of `chunk` bytes.
-search_result find_difference(int fd_a, int fd_b, uint64_t top_offset, bool forward,
-                              size_t chunk = SEARCH_CHUNK, const search_progress &progress = {});

@@ -328,8 +328,8 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
             exit_too_small();
         }
         build_watch watch{state, loop, {}};
-        if (build_cell_map(state.map, state.rows, state.cols, state.max_size, *state.side_a,
-                           *state.side_b, std::ref(watch))) {
+        if (build_cell_map(state.map, state.rows, state.cols, state.max_size, source_of(state),
+                           std::ref(watch))) {
             return build_result::done;
         }
         if (watch.quit) {
@@ -373,8 +373,9 @@ struct search_watch {
 void jump_to_difference(viewer_state &state, loop_context &loop, bool forward) {
     search_watch watch{state, loop, {}};
     const search_result r =
-        find_difference(fileno(state.side_a->stream), fileno(state.side_b->stream),
-                        state.top_offset, forward, SEARCH_CHUNK, std::ref(watch));
+        forward
+            ? next_region(source_of(state), state.top_offset + 1, SEARCH_CHUNK, std::ref(watch))
+            : previous_region(source_of(state), state.top_offset, SEARCH_CHUNK, std::ref(watch));
     if (r.outcome == search_outcome::found) {
         state.top_offset = r.offset;
     } else if (r.outcome == search_outcome::none) {
@@ -420,6 +421,10 @@ void leave_quietly() {
 }
 
 } // namespace
+
+pair_source source_of(const viewer_state &state) {
+    return {fileno(state.side_a->stream), fileno(state.side_b->stream), state.shift};
+}
 
 bool screen_big_enough(int rows, int cols) {
     return rows >= MIN_ROWS && cols >= MIN_COLS;

@@ -1,0 +1,59 @@
+// Regions of differences: where the two files differ, grouped the way a
+// person reads a changed block. An offset differs where exactly one side has
+// a byte, or both have different bytes. Differing offsets separated by fewer
+// than REGION_GAP equal offsets belong to one region; a stretch where only
+// one side has bytes (the longer file's tail, say) is a region of its own.
+// "n", "p", "i" and the listing all step through the same regions.
+#pragma once
+
+#include "file_reads.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+constexpr uint64_t REGION_GAP = 16;
+
+// Read size per side when searching.
+constexpr size_t SEARCH_CHUNK = size_t{1} << 20;
+
+// One region: its first and its last differing offset.
+struct region {
+    uint64_t start;
+    uint64_t last;
+};
+
+// Told of each region as it starts (ended false) and as it ends (ended
+// true); returning false stops the scan.
+using region_sink = std::function<bool(const region &r, bool ended)>;
+
+// Told how far a scan has come (the position reached); returning false cancels it.
+using scan_progress = std::function<bool(uint64_t reached)>;
+
+enum class scan_outcome { complete, stopped, cancelled };
+
+// Scans positions [from, to) in order and tells `sink` of every region in
+// them. What lies before `from` is not looked at: a scan that must know
+// whether a region starting at some p continues an earlier one starts at
+// least REGION_GAP positions before p. A region still open at `to` ends there.
+scan_outcome scan_regions(pair_reader &reader, uint64_t from, uint64_t to, const region_sink &sink,
+                          const scan_progress &progress = {});
+
+// Told how much of a search is done (of total); returning false cancels it.
+using search_progress = std::function<bool(uint64_t done, uint64_t total)>;
+
+enum class search_outcome { found, none, cancelled };
+
+struct search_result {
+    search_outcome outcome;
+    uint64_t offset; // the region start found (meaningful only when found)
+};
+
+// The smallest region start at or after `first`, reading both files as they
+// are now, in chunks of `chunk` bytes.
+search_result next_region(const pair_source &source, uint64_t first, size_t chunk = SEARCH_CHUNK,
+                          const search_progress &progress = {});
+
+// The largest region start below `limit`.
+search_result previous_region(const pair_source &source, uint64_t limit,
+                              size_t chunk = SEARCH_CHUNK, const search_progress &progress = {});

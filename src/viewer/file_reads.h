@@ -1,0 +1,83 @@
+// Reading the two files as the comparison sees them. Side A is read at its
+// own offsets; side B through the shift: B's byte at o + shift stands beside
+// A's byte at o. Every comparison (the map, the searches, the byte rows, the
+// listing) reads through a pair_reader, so a read error, a shift or a file
+// that changed on disk is handled in this one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct aligned_free {
+    void operator()(uint8_t *p) const;
+};
+// A buffer aligned to the page size, which makes large reads markedly faster.
+using aligned_buffer = std::unique_ptr<uint8_t, aligned_free>;
+aligned_buffer make_aligned(size_t size);
+
+// Reads up to n bytes at offset with positioned reads (so every call sees the
+// file as it is now); fewer only at the end of the file or on a read error,
+// which counts the same. Interrupted and partial reads are continued.
+size_t pread_full(int fd, uint8_t *buffer, size_t n, uint64_t offset);
+
+// The file's size now: the position of its end.
+uint64_t file_size_now(int fd);
+
+// The positions, in side A's offsets, at which one side has bytes: [lo, hi).
+// Empty when hi <= lo.
+struct side_span {
+    uint64_t lo = 0;
+    uint64_t hi = 0;
+};
+
+// Whether the span holds every position of [from, to) (to > from).
+bool span_covers(const side_span &span, uint64_t from, uint64_t to);
+bool span_holds(const side_span &span, uint64_t position);
+
+// Where a file of `size` bytes has bytes when seen through `shift`: position
+// o shows the file's byte o + shift.
+side_span shifted_span(uint64_t size, int64_t shift);
+
+// The extent compared: max(size_a, size_b - shift), never below 0.
+uint64_t compared_extent(uint64_t size_a, uint64_t size_b, int64_t shift);
+
+// Side B's file offset for a position of side A's, or -1 when B has none there.
+int64_t b_file_offset(uint64_t position, int64_t shift);
+
+// Both files, open for reading, and how side B lines up with side A.
+struct pair_source {
+    int fd_a = -1;
+    int fd_b = -1;
+    int64_t shift = 0;
+};
+
+// Reads both sides through windows of at most `capacity` positions. The spans
+// start from the sizes of both files as they are when the reader is made;
+// from the first offset a file fails to deliver (a read error, or a file
+// that has shrunk), that side has no bytes: its span ends there.
+struct pair_reader {
+    pair_source source;
+    side_span span_a;
+    side_span span_b;
+    size_t capacity;
+    aligned_buffer a; // a[i]: side A's byte at position `from` + i, where span_a holds it
+    aligned_buffer b; // b[i]: side B's byte at position `from` + i, where span_b holds it
+    uint64_t from = 0;
+
+    pair_reader(const pair_source &source, size_t capacity);
+
+    // Reads positions [from, to) of each side where its span holds them.
+    void load(uint64_t from, uint64_t to);
+    // Reads positions [from, to) only where both sides hold them: what a
+    // comparison needs; elsewhere the spans alone tell what is there.
+    void load_common(uint64_t from, uint64_t to);
+
+    // Where both sides have bytes (empty when lo >= hi).
+    side_span common() const;
+    // The end of everything either side holds.
+    uint64_t end() const;
+
+  private:
+    void read_side(bool side_b, uint64_t from, uint64_t to);
+};
