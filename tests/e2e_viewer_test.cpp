@@ -98,9 +98,8 @@ TEST(Keys, ModeAndViewSwitchTheStatusText) {
         {"M", MIXED_ASCII},         {"V", MIXED_ASCII},
         {"Q", MIXED_ASCII},         {keys::CTRL_C, MIXED_ASCII},
         {"x", MIXED_ASCII},         {"\033[15~", MIXED_ASCII},
-        {"\033[1;5C", MIXED_ASCII}, {"\033x", MIXED_ASCII},
-        {"v", FULL_ASCII},          {keys::LEFT, FULL_ASCII},
-        {keys::RIGHT, FULL_ASCII},
+        {"\033[1;5C", MIXED_ASCII}, {"v", FULL_ASCII},
+        {keys::LEFT, FULL_ASCII},   {keys::RIGHT, FULL_ASCII},
     };
     for (const auto &[key, status] : steps) {
         t.press(key);
@@ -113,7 +112,11 @@ TEST(Keys, ModeAndViewSwitchTheStatusText) {
 TEST(Keys, QuitWithQOrEscapeRestoresTheTerminal) {
     temp_dir dir;
     const std::string a = dir.file("a", "abc");
-    for (std::string_view key : {std::string_view("q"), keys::ESCAPE}) {
+    // An Escape followed at once by anything but the start of a control
+    // sequence is the Escape key: Escape twice, or Escape then a letter, quits.
+    for (std::string_view key :
+         {std::string_view("q"), keys::ESCAPE, std::string_view("\033\033"),
+          std::string_view("\033q"), std::string_view("\033m"), std::string_view("\033x")}) {
         term_session t({a}, 25, 80);
         wait_first_screen(t);
         EXPECT_FALSE(terminal_restored(t)); // raw mode while it runs

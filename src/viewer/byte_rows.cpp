@@ -169,13 +169,13 @@ void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint6
 void draw_names_row(int row, const file_side &side_a, const file_side &side_b, int digits,
                     int column_units) {
     const row_layout g{digits, column_units, column_units - 1};
-    const std::string a = printable_name(base_name(side_a.name));
-    const std::string b = printable_name(base_name(side_b.name));
+    const std::string a = " " + display_name(base_name(side_a.name)) + "   ";
+    const std::string b = " " + display_name(base_name(side_b.name)) + "   ";
     const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
     attron(pair);
     // Names are printed whole; side B's, printed last, covers any overlap.
-    mvprintw(row, side_a_column(g), " %s   ", a.c_str());
-    mvprintw(row, side_b_column(g), " %s   ", b.c_str());
+    mvaddstr(row, side_a_column(g), a.c_str());
+    mvaddstr(row, side_b_column(g), b.c_str());
     attroff(pair);
 }
 

@@ -20,8 +20,11 @@ aligned_buffer make_aligned(size_t size) {
     return aligned_buffer(static_cast<uint8_t *>(p));
 }
 
-size_t pread_full(int fd, uint8_t *buffer, size_t n, uint64_t offset) {
+size_t pread_full(int fd, uint8_t *buffer, size_t n, uint64_t offset, int *error) {
     size_t got = 0;
+    if (error != nullptr) {
+        *error = 0;
+    }
     while (got < n) {
         const uint64_t at = offset + got;
         if (at < offset || at > static_cast<uint64_t>(INT64_MAX)) {
@@ -32,6 +35,9 @@ size_t pread_full(int fd, uint8_t *buffer, size_t n, uint64_t offset) {
             continue;
         }
         if (r <= 0) {
+            if (r < 0 && error != nullptr) {
+                *error = errno;
+            }
             break; // the end of the file, or a read error, which counts the same
         }
         got += static_cast<size_t>(r);
@@ -117,9 +123,11 @@ void pair_reader::read_side(bool side_b, uint64_t lo, uint64_t hi) {
     const auto n = static_cast<size_t>(y - x);
     uint8_t *into = (side_b ? b : a).get() + (x - from);
     const uint64_t file_offset = side_b ? static_cast<uint64_t>(b_file_offset(x, source.shift)) : x;
-    const size_t got = pread_full(side_b ? source.fd_b : source.fd_a, into, n, file_offset);
+    int error = 0;
+    const size_t got = pread_full(side_b ? source.fd_b : source.fd_a, into, n, file_offset, &error);
     if (got < n) {
         span.hi = x + got; // nothing from here on counts as this side's
+        (side_b ? error_b : error_a) = error;
     }
 }
 

@@ -18,8 +18,9 @@ aligned_buffer make_aligned(size_t size);
 
 // Reads up to n bytes at offset with positioned reads (so every call sees the
 // file as it is now); fewer only at the end of the file or on a read error,
-// which counts the same. Interrupted and partial reads are continued.
-size_t pread_full(int fd, uint8_t *buffer, size_t n, uint64_t offset);
+// which counts the same. Interrupted and partial reads are continued. When
+// `error` is given it receives the read error's errno, or 0.
+size_t pread_full(int fd, uint8_t *buffer, size_t n, uint64_t offset, int *error = nullptr);
 
 // The file's size now: the position of its end.
 uint64_t file_size_now(int fd);
@@ -64,6 +65,8 @@ struct pair_reader {
     aligned_buffer a; // a[i]: side A's byte at position `from` + i, where span_a holds it
     aligned_buffer b; // b[i]: side B's byte at position `from` + i, where span_b holds it
     uint64_t from = 0;
+    int error_a = 0; // errno of a read error that ended side A's span, or 0
+    int error_b = 0;
 
     pair_reader(const pair_source &source, size_t capacity);
 

@@ -3,6 +3,8 @@
 
 #include <cinttypes>
 #include <curses.h>
+#include <cwchar>
+#include <cwctype>
 #include <vector>
 
 std::string status_text(int mode, int view) {
@@ -17,6 +19,50 @@ std::string offset_label(uint64_t top_offset) {
     char label[32];
     snprintf(label, sizeof label, " 0x%04" PRIx64, top_offset);
     return label;
+}
+
+std::string display_name(std::string_view name) {
+    // Decoded in the locale's encoding: a character the terminal can show
+    // stays as typed (curses gives it its display width); a control character
+    // shows in caret notation; every other byte, and in a locale that is not
+    // multibyte every byte outside ASCII, as \xNN.
+    std::string shown;
+    std::mbstate_t state{};
+    bool after_character = false; // a zero-width mark needs a character to sit on
+    for (size_t i = 0; i < name.size();) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown += '^';
+            shown += static_cast<char>(byte ^ 0x40);
+            after_character = false;
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) {
+            shown += static_cast<char>(byte);
+            after_character = true;
+            ++i;
+            continue;
+        }
+        wchar_t c = 0;
+        const size_t n = MB_CUR_MAX > 1 ? mbrtowc(&c, name.data() + i, name.size() - i, &state)
+                                        : static_cast<size_t>(-1);
+        const int width =
+            n > 0 && n <= name.size() - i && iswprint(static_cast<wint_t>(c)) ? wcwidth(c) : -1;
+        if (width > 0 || (width == 0 && after_character)) {
+            shown.append(name.substr(i, n));
+            after_character = true;
+            i += n;
+            continue;
+        }
+        state = std::mbstate_t{};
+        char escaped[8];
+        snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        shown += escaped;
+        after_character = false;
+        ++i;
+    }
+    return shown;
 }
 
 std::string printable_name(std::string_view name) {
@@ -64,8 +110,9 @@ void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_o
     draw_bar(rows - 1, cols);
     // A long title is not shortened: curses wraps it into row 1 and beyond,
     // where the body drawn later covers it.
-    mvprintw(0, 2, "bivisor: %s vs. %s", printable_name(side_a.name).c_str(),
-             printable_name(side_b.name).c_str());
+    const std::string title =
+        "bivisor: " + display_name(side_a.name) + " vs. " + display_name(side_b.name);
+    mvaddstr(0, 2, title.c_str());
     // The label ends two columns before the right edge and covers the title;
     // when it does not fit its start column is negative and curses draws nothing.
     const std::string label = offset_label(top_offset);

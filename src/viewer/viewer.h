@@ -97,9 +97,14 @@ std::string status_text(int mode, int view);
 // The offset label of the top bar: " 0x" and at least four lower-case hex digits.
 std::string offset_label(uint64_t top_offset);
 
-// A file name as it is shown: control characters in caret notation ("^J"),
-// so that a name can never move the text around or reach the terminal raw.
+// A file name for a message: control characters in caret notation ("^J"),
+// so that a name can never act on the user's terminal; other bytes as typed.
 std::string printable_name(std::string_view name);
+
+// A file name as the screen shows it, in the locale's encoding: characters as
+// typed, control characters in caret notation, and bytes that are not (part
+// of) a printable character as \xNN. Never a format for curses.
+std::string display_name(std::string_view name);
 
 // Defines the five colour pairs; needs start_color.
 void init_colour_pairs();

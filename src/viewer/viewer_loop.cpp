@@ -2,8 +2,11 @@
 // blocking key read per turn, the key dispatch table and the whole-screen redraw.
 #include "viewer.h"
 
+#include "terminal.h"
+
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,63 +19,7 @@
 
 namespace {
 
-constexpr int KEY_ESCAPE = 27;
 constexpr int DEFAULT_ESCDELAY_MS = 100;
-
-// ---- restoring the terminal on a fatal signal ---------------------------------
-// Everything the handler needs is prepared beforehand: it only restores the
-// saved terminal modes and writes fixed bytes, both safe inside a handler.
-
-termios saved_modes;
-bool have_saved_modes = false;
-char reset_bytes[512];
-size_t reset_length = 0;
-
-void append_reset(const char *text) {
-    if (text == nullptr || text == reinterpret_cast<const char *>(-1)) {
-        return;
-    }
-    const size_t n = strlen(text);
-    if (reset_length + n < sizeof reset_bytes) {
-        memcpy(reset_bytes + reset_length, text, n);
-        reset_length += n;
-    }
-}
-
-void restore_terminal_now() {
-    if (reset_length > 0) {
-        ssize_t ignored = write(STDOUT_FILENO, reset_bytes, reset_length);
-        (void)ignored;
-    }
-    if (have_saved_modes) {
-        tcsetattr(STDOUT_FILENO, TCSANOW, &saved_modes);
-    }
-}
-
-void on_hangup(int) {
-    // The terminal has gone away: nothing more can be shown, so end as for a
-    // key read that fails.
-    restore_terminal_now();
-    _exit(1);
-}
-
-void on_crash(int sig) {
-    restore_terminal_now();
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void install_crash_restore() {
-    append_reset(tigetstr("sgr0"));
-    append_reset("\033[?1000l"); // mouse reporting off
-    append_reset(tigetstr("rmkx"));
-    append_reset(tigetstr("cnorm"));
-    append_reset(tigetstr("rmcup"));
-    signal(SIGHUP, on_hangup);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-        signal(sig, on_crash);
-    }
-}
 
 // ---- keys ------------------------------------------------------------------------
 
@@ -110,52 +57,6 @@ queued_key make_queued(int key) {
         }
     }
     return q;
-}
-
-constexpr int KEY_UNKNOWN_SEQUENCE = -2;
-
-// Curses hands over a key sequence that the terminal description does not
-// name (Ctrl+arrows, say, on many terminals) as an Escape followed by the
-// rest of the sequence, already waiting. An Escape pressed alone has nothing
-// behind it. The rest of an unknown sequence is read and dropped, so that it
-// counts as an unknown key instead of quitting.
-int classify_escape(WINDOW *window) {
-    const int delay = wgetdelay(window);
-    wtimeout(window, 0);
-    int next = wgetch(window);
-    if (next >= KEY_MIN) {
-        // A key or event of its own (a resize, say) follows a lone Escape.
-        ungetch(next);
-        next = ERR;
-    } else if (next == '[') {
-        // A control sequence ends with a byte from '@' to '~'.
-        do {
-            next = wgetch(window);
-        } while (next != ERR && (next < '@' || next > '~'));
-        next = '[';
-    } else if (next == 'O') {
-        wgetch(window);
-    }
-    wtimeout(window, delay);
-    return next == ERR ? KEY_ESCAPE : KEY_UNKNOWN_SEQUENCE;
-}
-
-// One key as the viewer sees it: an unknown sequence is one key, not an Escape.
-int get_key(WINDOW *window) {
-    const int key = wgetch(window);
-    return key == KEY_ESCAPE ? classify_escape(window) : key;
-}
-
-// Reads one key; a read interrupted by a signal is retried. ERR means the
-// terminal has gone (input closed or a read error).
-int read_key(WINDOW *window) {
-    for (;;) {
-        errno = 0;
-        const int key = get_key(window);
-        if (key != ERR || errno != EINTR) {
-            return key;
-        }
-    }
 }
 
 void toggle_mode(viewer_state &state, const queued_key &) {
@@ -401,25 +302,6 @@ bool gather_resize_burst(loop_context &loop) {
     return quit;
 }
 
-// Opens the curses screen on the terminal; keys come from standard input, or
-// from the controlling terminal when standard input is one of the compared files.
-SCREEN *open_screen() {
-    FILE *input = stdin;
-    if (!isatty(STDIN_FILENO)) {
-        FILE *tty = fopen("/dev/tty", "r");
-        if (tty != nullptr) {
-            input = tty;
-        }
-    }
-    return newterm(nullptr, stdout, input);
-}
-
-void leave_quietly() {
-    clear();
-    refresh();
-    endwin();
-}
-
 } // namespace
 
 pair_source source_of(const viewer_state &state) {
@@ -438,7 +320,9 @@ void exit_too_small() {
 }
 
 int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_size) {
-    have_saved_modes = isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &saved_modes) == 0;
+    save_terminal_modes();
+    // Names are shown in the user's locale (messages and numbers stay as they are).
+    setlocale(LC_CTYPE, "");
     if (open_screen() == nullptr) {
         const char *term = getenv("TERM");
         printf("Error opening terminal: %s.\n", term != nullptr ? term : "unknown");
@@ -455,7 +339,7 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
         puts("Error: Your terminal do not seem to handle colors.");
         return 1;
     }
-    install_crash_restore();
+    install_signal_restore();
     start_color();
     // Whatever no drawing covers keeps the terminal's own colours, not a
     // white-on-black that curses would otherwise assume.

@@ -1,0 +1,59 @@
+// The command line and the texts that answer --help and --version.
+#include "command_line.h"
+
+#include "help.h"
+
+#include <string_view>
+
+command_line parse_command_line(int argc, char **argv) {
+    command_line line;
+    int first = 1;
+    if (argc > 1) {
+        const std::string_view option = argv[1];
+        if (option == "--help" || option == "-h") {
+            line.action = command_action::help;
+            return line;
+        }
+        if (option == "--version" || option == "-V") {
+            line.action = command_action::version;
+            return line;
+        }
+        if (option == "--list" || option == "-l") {
+            line.action = command_action::list;
+            line.names.assign(argv + 2, argv + argc);
+            return line;
+        }
+        if (option == "--") {
+            first = 2;
+        }
+    }
+    if (argc <= first) {
+        line.action = command_action::missing_names;
+        return line;
+    }
+    line.action = command_action::compare;
+    line.names.assign(argv + first, argv + std::min(argc, first + 2));
+    return line;
+}
+
+std::string help_text() {
+    std::string text = "Usage:\n"
+                       "  bivisor file1 [file2]        compare two files (one name: with itself)\n"
+                       "  bivisor --list file1 file2   print where they differ, for scripts\n"
+                       "  bivisor --help | --version\n"
+                       "\n"
+                       "A file named - is standard input. -- as the first argument ends the\n"
+                       "options, so that the names after it may begin with -.\n"
+                       "\n"
+                       "--list prints one line per region of differences, its first offset\n"
+                       "and its length (0x1234 9); exit status 0 when the files are the same,\n"
+                       "1 when they differ, 2 on trouble.\n"
+                       "\n"
+                       "Keys:\n";
+    for (const key_help &k : key_helps()) {
+        std::string keys = std::string("  ") + k.keys;
+        keys.resize(18, ' ');
+        text += keys + k.does + "\n";
+    }
+    return text;
+}

@@ -1,0 +1,35 @@
+// The command line: what the user asked for, and the texts that answer
+// --help and --version.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// "bivisor v1.0.4": the project's version, set in one place (CMake).
+#define VERSION_TEXT "bivisor v" BIVISOR_VERSION
+
+enum class command_action {
+    compare,       // the viewer on names[0] and names[1] (or names[0] twice)
+    list,          // the listing of differing regions, for scripts
+    help,          // --help, -h
+    version,       // --version, -V
+    missing_names, // no file name
+};
+
+struct command_line {
+    command_action action = command_action::missing_names;
+    std::vector<const char *> names; // the file names (and for list, all that follow it)
+};
+
+// Options are recognised only as the first argument; "--" there ends them,
+// so that a file may be named like an option. Arguments after the second
+// name are ignored by the viewer.
+command_line parse_command_line(int argc, char **argv);
+
+// The answer to --help: usage, and the keys in short.
+std::string help_text();
+
+// Writes one line per differing region of the files named in `names`
+// (exactly two) to standard output; the exit status follows cmp: 0 when
+// identical, 1 when they differ, 2 on trouble.
+int run_list(const std::vector<const char *> &names);

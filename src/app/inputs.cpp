@@ -1,0 +1,214 @@
+// Opening the two inputs, with private copies of those that can be read only once.
+#include "inputs.h"
+
+#include "viewer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t COPY_BUFFER = size_t{1} << 20;
+constexpr auto COPY_GRACE = std::chrono::milliseconds(200);
+constexpr auto COPY_PERIOD = std::chrono::milliseconds(100);
+
+// Shows on standard error how much of a long copy has been read, once it
+// has taken longer than a moment; cleared when the copy is done.
+struct copy_progress {
+    std::string name;
+    bool enabled;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last = started;
+    bool shown = false;
+
+    void update(uint64_t bytes) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!enabled || now - started < COPY_GRACE || now - last < COPY_PERIOD) {
+            return;
+        }
+        last = now;
+        shown = true;
+        fprintf(stderr, "\rReading %s: %s\033[K", name.c_str(), human_size(bytes).c_str());
+        fflush(stderr);
+    }
+
+    ~copy_progress() {
+        if (shown) {
+            fputs("\r\033[K", stderr);
+            fflush(stderr);
+        }
+    }
+};
+
+// Writes all n bytes; false with errno set when the file refuses them.
+bool write_all(int fd, const char *bytes, size_t n) {
+    for (size_t done = 0; done < n;) {
+        const ssize_t w = write(fd, bytes + done, n - done);
+        if (w < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Copies an input to its end into a private temporary file and returns a
+// stream on the copy; null with errno set on a read or write error. The copy
+// is unlinked as soon as it exists, so it is gone however the program ends.
+FILE *copy_to_temporary(int input_fd, const char *name, bool progress_to_terminal) {
+    const char *dir = getenv("TMPDIR");
+    std::string path =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/bivisor-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) {
+        return nullptr;
+    }
+    unlink(path.c_str());
+    copy_progress progress{printable_name(name), progress_to_terminal};
+    std::vector<char> buffer(COPY_BUFFER);
+    uint64_t total = 0;
+    for (;;) {
+        const ssize_t n = read(input_fd, buffer.data(), buffer.size());
+        if (n == 0) {
+            break;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 || !write_all(fd, buffer.data(), static_cast<size_t>(n))) {
+            const int error = errno;
+            close(fd);
+            errno = error;
+            return nullptr;
+        }
+        total += static_cast<uint64_t>(n);
+        progress.update(total);
+    }
+    FILE *copy = fdopen(fd, "rb");
+    if (copy == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return copy;
+}
+
+// A second stream of its own on a temporary copy.
+FILE *reopen_copy(FILE *copy) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fileno(copy));
+    return fopen(path.c_str(), "rb");
+}
+
+// Whether a stream can be read at any offset and knows its size. A regular
+// file that reports no size may be one whose contents are made as it is read
+// (as under /proc): it is copied too, and a truly empty file costs nothing to copy.
+bool readable_in_place(int fd, const struct stat &info) {
+    if (S_ISREG(info.st_mode)) {
+        return info.st_size > 0 && lseek(fd, 0, SEEK_END) >= 0;
+    }
+    return S_ISBLK(info.st_mode) || lseek(fd, 0, SEEK_END) >= 0;
+}
+
+input failed(int error) {
+    input in;
+    in.error = error;
+    return in;
+}
+
+} // namespace
+
+input open_input(const char *name, bool progress_to_terminal) {
+    FILE *stream = nullptr;
+    if (strcmp(name, "-") == 0) {
+        const int fd = dup(STDIN_FILENO);
+        stream = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    } else {
+        stream = fopen(name, "rb");
+    }
+    if (stream == nullptr) {
+        return failed(errno);
+    }
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0) {
+        const int error = errno;
+        fclose(stream);
+        return failed(error);
+    }
+    input in;
+    in.device = info.st_dev;
+    in.inode = info.st_ino;
+    // A directory opens on Linux but holds no bytes to compare.
+    if (S_ISDIR(info.st_mode)) {
+        fclose(stream);
+        in.error = EISDIR;
+        return in;
+    }
+    if (readable_in_place(fileno(stream), info)) {
+        in.stream = stream;
+        return in;
+    }
+    in.stream = copy_to_temporary(fileno(stream), name, progress_to_terminal);
+    in.error = in.stream == nullptr ? errno : 0;
+    in.copied = in.stream != nullptr;
+    in.copy_failed = in.stream == nullptr;
+    fclose(stream);
+    return in;
+}
+
+bool same_input(const input &a, const input &b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+input open_second_input(const char *name, const input &first, bool named_once,
+                        bool progress_to_terminal) {
+    if (first.copied) {
+        // Look at what the name names without opening it: a FIFO opened a
+        // second time would wait for a writer that never comes.
+        struct stat info;
+        const bool known =
+            strcmp(name, "-") == 0 ? fstat(STDIN_FILENO, &info) == 0 : stat(name, &info) == 0;
+        const bool same =
+            named_once || (known && info.st_dev == first.device && info.st_ino == first.inode);
+        if (same) {
+            input in = first;
+            in.stream = reopen_copy(first.stream);
+            in.error = in.stream == nullptr ? errno : 0;
+            return in;
+        }
+    }
+    return open_input(name, progress_to_terminal);
+}
+
+uint64_t stream_size(FILE *stream) {
+    if (fseeko(stream, 0, SEEK_END) != 0) {
+        return 0;
+    }
+    const off_t end = ftello(stream);
+    return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+std::string human_size(uint64_t bytes) {
+    if (bytes < 1024) {
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    }
+    static const char *const UNITS[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < std::size(UNITS)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    snprintf(text, sizeof text, "%.1f %s", value, UNITS[unit]);
+    return text;
+}

@@ -1,0 +1,40 @@
+// Opening the two inputs: files, block devices, and inputs that can be read
+// only once (pipes, FIFOs, terminals, files that do not know their size),
+// which are copied once into a private temporary file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <sys/types.h>
+
+// One opened input, or why it could not be opened.
+struct input {
+    FILE *stream = nullptr;   // opened "rb"; null when opening failed
+    int error = 0;            // errno of the failure
+    bool copied = false;      // the stream reads a private copy of the input
+    bool copy_failed = false; // it opened, but reading it into a copy failed
+    dev_t device = 0;         // what the name named, so that a second name
+    ino_t inode = 0;          // for the same input can be recognised
+};
+
+// Opens an input by name; "-" is standard input. An input that cannot be
+// read at any offset is read to its end into a private copy first, showing
+// how much has been read on standard error when that takes a while and
+// `progress_to_terminal` allows it.
+input open_input(const char *name, bool progress_to_terminal);
+
+// Opens the second input. The same input as the first (named once, named
+// twice, or under another name) gets a second stream of its own on the
+// first's copy when the first had to be copied, since it can be read only once.
+input open_second_input(const char *name, const input &first, bool named_once,
+                        bool progress_to_terminal);
+
+// Whether two opened inputs are the same file or the same stream of data.
+bool same_input(const input &a, const input &b);
+
+// The stream's size: the position after seeking to its end.
+uint64_t stream_size(FILE *stream);
+
+// A byte count as a person reads it: "512 bytes", "1.2 GiB".
+std::string human_size(uint64_t bytes);

@@ -1,0 +1,27 @@
+// The help screen, and the key descriptions that it and --help share: the
+// text is data, one entry per key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct viewer_state;
+
+// One key (or group of keys) and what it does.
+struct key_help {
+    const char *keys;
+    const char *does;
+};
+
+// Every key and what it does, in the order the help shows them.
+const std::vector<key_help> &key_helps();
+
+// The lines of the help screen for the sizes of both files, the size of one
+// map cell (cell_size, long_cells as the map holds them) and the shift.
+std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t cell_size,
+                                    uint64_t long_cells, int64_t shift);
+
+// Draws the help screen as the body of the current view (rows 2 to rows - 3),
+// cut at the edges of small screens.
+void draw_help(const viewer_state &state);
