@@ -222,13 +222,18 @@ TEST(Terminal, GoingAwayEndsTheProgramPromptly) {
 TEST(Terminal, RestoredWhenTheProgramIsKilled) {
     temp_dir dir;
     const std::string a = dir.file("a", "abc");
-    for (int sig : {SIGTERM, SIGSEGV}) {
+    // Every signal that ends a process ends this one as it would, with the
+    // terminal's modes, screen and mouse reporting put back first.
+    for (int sig : {SIGTERM, SIGINT, SIGSEGV, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,
+                    SIGXFSZ, SIGVTALRM, SIGPROF}) {
         term_session t({a}, 25, 80);
         wait_first_screen(t);
         EXPECT_FALSE(terminal_restored(t));
         kill(t.pid(), sig);
-        EXPECT_NE(t.wait_exit(), -1);
+        EXPECT_EQ(t.wait_exit(), 128 + sig) << "signal " << sig;
         EXPECT_TRUE(terminal_restored(t)) << "signal " << sig;
-        EXPECT_NE(t.output().rfind("\033[?1049l"), std::string::npos) << "signal " << sig;
+        const std::string &out = t.output();
+        EXPECT_GT(out.rfind("\033[?1049l"), out.rfind("\033[?1049h")) << "signal " << sig;
+        EXPECT_GT(out.rfind("\033[?1000l"), out.rfind("\033[?1000h")) << "signal " << sig;
     }
 }

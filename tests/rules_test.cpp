@@ -1,6 +1,7 @@
 // The pure rules of the frame and the byte rows.
 #include "viewer.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
 
 TEST(StatusText, NamesTheModeAndViewThatTheKeysSwitchTo) {
@@ -151,4 +152,29 @@ TEST(BaseName, TakesThePartAfterTheLastSlashOrBackslash) {
     for (const auto &[name, base] : cases) {
         EXPECT_EQ(base_name(name), base) << name;
     }
+}
+
+TEST(DisplayName, CharactersAsTypedOtherBytesEscaped) {
+    struct name_case {
+        const char *locale;
+        std::string name;
+        std::string shown;
+    };
+    const name_case cases[] = {
+        {"C.UTF-8", "caf\xc3\xa9.bin", "caf\xc3\xa9.bin"},
+        {"C.UTF-8", "\xe5\xae\xbd.bin", "\xe5\xae\xbd.bin"}, // a wide character
+        {"C.UTF-8", "bad\xff\xfe", "bad\\xff\\xfe"},         // not UTF-8
+        {"C.UTF-8", "cut\xc3", "cut\\xc3"},                  // a character cut short
+        {"C.UTF-8", "c1\xc2\x85", "c1\\xc2\\x85"},           // a C1 control character
+        {"C.UTF-8", "e\xcc\x81", "e\xcc\x81"},               // a combining mark on e
+        {"C.UTF-8", "\xcc\x81x", "\\xcc\\x81x"},             // a mark on nothing
+        {"C.UTF-8", "a\nb\x7f", "a^Jb^?"},                   // control characters
+        {"C", "caf\xc3\xa9", "caf\\xc3\\xa9"},               // no multibyte locale
+        {"C", "100%s%n", "100%s%n"},
+    };
+    for (const name_case &c : cases) {
+        ASSERT_NE(setlocale(LC_CTYPE, c.locale), nullptr) << c.locale;
+        EXPECT_EQ(display_name(c.name), c.shown) << c.locale << " " << c.name;
+    }
+    setlocale(LC_CTYPE, "C");
 }

@@ -1,5 +1,6 @@
 #include "term_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utmp.h>
 
@@ -37,7 +39,8 @@ std::vector<char *> c_strings(std::vector<std::string> &strings) {
 }
 
 // The child's environment: the parent's, without anything that would
-// override the terminal's real size, with TERM and the extras set.
+// override the terminal's real size, with TERM and the extras set (an extra
+// replaces the parent's variable of the same name).
 std::vector<std::string> child_environment(const std::string &term,
                                            const std::vector<std::string> &extra) {
     std::vector<std::string> env;
@@ -45,6 +48,11 @@ std::vector<std::string> child_environment(const std::string &term,
         std::string_view entry(*e);
         if (entry.starts_with("LINES=") || entry.starts_with("COLUMNS=") ||
             entry.starts_with("TERM=") || entry.starts_with("ESCDELAY=")) {
+            continue;
+        }
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        if (std::any_of(extra.begin(), extra.end(),
+                        [&](const std::string &x) { return x.starts_with(name); })) {
             continue;
         }
         env.emplace_back(entry);
@@ -116,18 +124,35 @@ const char *bivisor_path() {
     return BIVISOR_PATH;
 }
 
-run_result run_plain(const std::vector<std::string> &args, bool as_nobody) {
+std::vector<std::string> fault_environment(const std::string &faults) {
+    // The sanitizer runtime must otherwise come first among the libraries.
+    const char *asan = getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" READ_FAULTS_PATH, "BIVISOR_FAULTS=" + faults,
+            std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                ":verify_asan_link_order=0"};
+}
+
+run_result run_plain(const std::vector<std::string> &args, bool as_nobody,
+                     const std::vector<std::string> &env, const std::string &input) {
     int out[2];
     int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) {
+    int in[2];
+    if (pipe(out) != 0 || pipe(err) != 0 || pipe(in) != 0) {
         throw std::runtime_error("pipe");
     }
     std::vector<std::string> argv{bivisor_path()};
     argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> environment = child_environment("", env);
     const pid_t pid = fork();
     if (pid == 0) {
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
+        if (input.empty()) {
+            const int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+        } else {
+            dup2(in[0], 0);
+        }
+        close(in[0]);
+        close(in[1]);
         dup2(out[1], 1);
         dup2(err[1], 2);
         close(out[0]);
@@ -137,11 +162,25 @@ run_result run_plain(const std::vector<std::string> &args, bool as_nobody) {
             _exit(126);
         }
         auto pointers = c_strings(argv);
-        execv(pointers[0], pointers.data());
+        auto env_pointers = c_strings(environment);
+        execve(pointers[0], pointers.data(), env_pointers.data());
         _exit(127);
     }
     close(out[1]);
     close(err[1]);
+    close(in[0]);
+    // The input goes to the pipe from a thread of its own, so that it may be
+    // larger than the pipe holds while the outputs are read.
+    std::thread feeder([&] {
+        for (size_t done = 0; done < input.size();) {
+            const ssize_t n = write(in[1], input.data() + done, input.size() - done);
+            if (n <= 0 && errno != EINTR) {
+                break;
+            }
+            done += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+        close(in[1]);
+    });
     run_result result;
     // Messages are short, so reading one pipe to its end before the other cannot stall.
     result.out = read_all(out[0]);
@@ -150,6 +189,7 @@ run_result run_plain(const std::vector<std::string> &args, bool as_nobody) {
     close(err[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    feeder.join();
     result.status = decode_status(status);
     if (result.err.find("Sanitizer") != std::string::npos ||
         result.err.find("runtime error:") != std::string::npos) {
@@ -308,10 +348,12 @@ screen_cell term_session::cell(int row, int col) const {
     VTermScreenCell c{};
     vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
     screen_cell result;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+    // The cell after a wide character continues it: its text is empty.
+    const bool continuation = c.chars[0] == static_cast<uint32_t>(-1);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0 && !continuation; ++i) {
         result.text += utf8(c.chars[i]);
     }
-    if (result.text.empty()) {
+    if (result.text.empty() && !continuation) {
         result.text = " ";
     }
     result.fg = colour_index(c.fg, true);

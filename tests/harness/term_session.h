@@ -32,7 +32,8 @@ constexpr std::string_view CTRL_C = "\003";
 } // namespace keys
 
 struct screen_cell {
-    std::string text; // the character, UTF-8; " " for an empty cell
+    std::string text; // the character, UTF-8; " " for an empty cell, "" for the
+                      // second column of a wide character
     int fg;           // colour index or DEFAULT_COLOUR
     int bg;
     bool bold;
@@ -45,11 +46,17 @@ struct run_result {
     std::string err; // standard error
 };
 
-// Runs bivisor with the given arguments, standard input from /dev/null and
-// both outputs captured; for the cases that end before curses starts.
-// With `as_nobody`, the program runs without root's rights (as the user
-// nobody when the tests run as root).
-run_result run_plain(const std::vector<std::string> &args, bool as_nobody = false);
+// Runs bivisor with the given arguments and both outputs captured, without a
+// terminal; for the cases that end before curses starts, and the listing.
+// Standard input is /dev/null, or a pipe that carries `input` when it is not
+// empty. With `as_nobody`, the program runs without root's rights (as the
+// user nobody when the tests run as root); `env` adds or overrides variables.
+run_result run_plain(const std::vector<std::string> &args, bool as_nobody = false,
+                     const std::vector<std::string> &env = {}, const std::string &input = "");
+
+// Variables that preload the read-fault library with the given faults
+// ("PATH-PART:START:LENGTH:KIND;...", see harness/read_faults.cpp).
+std::vector<std::string> fault_environment(const std::string &faults);
 
 // The path of the bivisor binary under test.
 const char *bivisor_path();

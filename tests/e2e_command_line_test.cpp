@@ -1,0 +1,201 @@
+// The command line as scripts and users meet it: --help, --version, --, -,
+// and the listing with cmp's exit statuses.
+#include "fixtures.h"
+#include "term_session.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+// A sparse file of `size` zero bytes but for the bytes given.
+std::string sparse_file(temp_dir &dir, const std::string &name, uint64_t size,
+                        const std::vector<uint64_t> &nonzero = {}) {
+    const std::string path = dir.path(name);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    for (uint64_t offset : nonzero) {
+        EXPECT_EQ(pwrite(fd, "x", 1, static_cast<off_t>(offset)), 1);
+    }
+    close(fd);
+    return path;
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs a bash command line with both outputs captured in files.
+run_result run_bash(temp_dir &dir, const std::string &command) {
+    const std::string out = dir.path("out.txt");
+    const std::string err = dir.path("err.txt");
+    const std::string line = "bash -c '" + command + "' >" + out + " 2>" + err;
+    const int status = std::system(line.c_str());
+    return {WEXITSTATUS(status), read_file(out), read_file(err)};
+}
+
+} // namespace
+
+TEST(CommandLine, HelpAndVersion) {
+    for (const char *option : {"--help", "-h"}) {
+        const run_result r = run_plain({option});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, 37), "Usage:\n  bivisor file1 [file2]       ");
+        EXPECT_NE(r.out.find("\n  n, p "), std::string::npos); // the keys, in short
+        EXPECT_EQ(r.err, "");
+    }
+    for (const char *option : {"--version", "-V"}) {
+        const run_result r = run_plain({option});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "bivisor v1.0.4\n");
+        EXPECT_EQ(r.err, "");
+    }
+    // Only as the first argument: after a name it is a name.
+    const run_result late = run_plain({"/nonexistent", "--help"});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_EQ(late.out, "Failed to open file \"/nonexistent\".\n");
+}
+
+TEST(CommandLine, DoubleDashEndsOptionsAndDashIsStandardInput) {
+    temp_dir dir;
+    dir.file("--help", "dashes");
+    // "--" first: the next argument is a file, whatever it looks like.
+    term_session t({"--", "--help"}, 25, 80, "screen-256color", {}, nullptr, dir.root());
+    wait_first_screen(t);
+    EXPECT_EQ(t.text(0, 2, 26), "bivisor: --help vs. --help");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+    const run_result none = run_plain({"--"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "bivisor v1.0.4\n\nArguments missing.\nUsage:\n  bivisor file1 [file2]\n");
+
+    // "-" reads standard input; keys then come from the terminal.
+    const std::string b = dir.file("b", "abcXef");
+    term_session s({"-c", "printf abcdef | exec \"$0\" - \"$1\"", bivisor_path(), b}, 25, 80,
+                   "screen-256color", {}, "/bin/sh");
+    wait_first_screen(s);
+    EXPECT_EQ(s.text(0, 2, 15 + static_cast<int>(b.size())), "bivisor: - vs. " + b);
+    EXPECT_EQ(s.text(18, 6, 12), " a b c d e f");
+    EXPECT_EQ(s.cell(18, 12).bg, RED);
+    s.press("v");
+    EXPECT_EQ(s.text(24, 2, 22), "Quit: q | Hex Mode: m ");
+    s.send("q");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(List, RegionsOfKnownPairs) {
+    temp_dir dir;
+    const std::string base(100, 'a');
+    const auto changed = [&](std::initializer_list<size_t> at) {
+        std::string s = base;
+        for (size_t i : at) {
+            s[i] = 'b';
+        }
+        return s;
+    };
+    std::string block = base;
+    for (size_t i = 40; i < 60; ++i) {
+        block[i] = i % 3 == 0 ? 'a' : 'z'; // equal bytes inside the block do not split it
+    }
+    struct list_case {
+        std::string a;
+        std::string b;
+        int status;
+        std::string out;
+    };
+    const list_case cases[] = {
+        {base, base, 0, ""},
+        {base, changed({17}), 1, "0x11 1\n"},
+        {base, changed({10, 26}), 1, "0xa 17\n"},        // 15 equal between: one region
+        {base, changed({10, 27}), 1, "0xa 1\n0x1b 1\n"}, // 16 equal between: two
+        {base, block, 1, "0x28 20\n"},
+        {base, base.substr(0, 70), 1, "0x46 30\n"}, // the longer file's tail
+        {changed({69}), base.substr(0, 70), 1, "0x45 1\n0x46 30\n"},
+        {"", "", 0, ""},
+        {"", "abc", 1, "0x0 3\n"},
+    };
+    for (const list_case &c : cases) {
+        const std::string a = dir.file("a", c.a);
+        const std::string b = dir.file("b", c.b);
+        const run_result r = run_plain({"--list", a, b});
+        EXPECT_EQ(r.status, c.status) << c.out;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        const run_result l = run_plain({"-l", "-", b}, false, {}, c.a);
+        if (!c.a.empty()) { // an empty pipe is /dev/null here: the same either way
+            EXPECT_EQ(l.status, c.status) << "from standard input: " << c.out;
+            EXPECT_EQ(l.out, c.out);
+        }
+    }
+}
+
+TEST(List, TroubleAndUsage) {
+    temp_dir dir;
+    const std::string a = dir.file("a", "abc");
+    const std::string missing = dir.path("nosuch");
+    struct trouble_case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const trouble_case cases[] = {
+        {{"--list", missing, a}, "bivisor: " + missing + ": No such file or directory\n"},
+        {{"--list", a, missing}, "bivisor: " + missing + ": No such file or directory\n"},
+        {{"--list", a, dir.root()}, "bivisor: " + dir.root() + ": Is a directory\n"},
+    };
+    for (const trouble_case &c : cases) {
+        const run_result r = run_plain(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--list"}, {"--list", a}, {"--list", a, a, a}}) {
+        const run_result r = run_plain(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, 7), "Usage:\n");
+    }
+    // The same file twice, under one name or two: the same, at once.
+    EXPECT_EQ(run_plain({"--list", a, a}).status, 0);
+    EXPECT_EQ(run_plain({"--list", a, dir.root() + "/./a"}).status, 0);
+}
+
+TEST(List, AReadErrorIsTrouble) {
+    temp_dir dir;
+    const std::string a = sparse_file(dir, "a.bin", 3000000, {100});
+    const std::string b = sparse_file(dir, "b.bin", 3000000);
+    const run_result r =
+        run_plain({"--list", a, b}, false, fault_environment("a.bin:2000000:4096:eio"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "0x64 1\n"); // what was found before the error stands
+    EXPECT_EQ(r.err, "bivisor: " + a + ": Input/output error\n");
+}
+
+TEST(List, StreamsAndEndsQuietlyWhenItsReaderDoes) {
+    temp_dir dir;
+    // 1 GiB pairs with a difference every 64 KiB. Reading as far as 768 MiB
+    // would meet a read error: a listing that waits for its end, or that
+    // goes on after `head` has gone, ends with status 2 and a message.
+    std::vector<uint64_t> every;
+    for (uint64_t at = 0; at < (uint64_t{1} << 30); at += 65536) {
+        every.push_back(at);
+    }
+    const std::string a = sparse_file(dir, "a.bin", uint64_t{1} << 30);
+    const std::string b = sparse_file(dir, "b.bin", uint64_t{1} << 30, every);
+    std::string env;
+    for (const std::string &e : fault_environment("a.bin:805306368:4096:eio")) {
+        env += e + " ";
+    }
+    const run_result r = run_bash(dir, env + bivisor_path() + " --list " + a + " " + b +
+                                           " | head -1; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(r.out, "0x0 1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+}

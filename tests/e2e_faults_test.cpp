@@ -1,0 +1,133 @@
+// Read errors and failing copies, made with the read-fault library
+// (harness/read_faults.cpp) and driven through the real program.
+#include "fixtures.h"
+#include "term_session.h"
+#include "viewer.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t PAIR_SIZE = 2000000;
+constexpr uint64_t DIFFERENCE_AT = 1500000;
+constexpr uint64_t FAULT_AT = 1200000;
+
+// Two files of random bytes that differ only at DIFFERENCE_AT.
+std::pair<std::string, std::string> random_pair(temp_dir &dir) {
+    std::string bytes(PAIR_SIZE, '\0');
+    std::mt19937 random(5);
+    for (char &c : bytes) {
+        c = static_cast<char>(random());
+    }
+    const std::string a = dir.file("a.bin", bytes);
+    bytes[DIFFERENCE_AT] = static_cast<char>(bytes[DIFFERENCE_AT] ^ 0x55);
+    const std::string b = dir.file("b.bin", bytes);
+    return {a, b};
+}
+
+std::string label(const term_session &t) {
+    return t.text(0, t.cols() - 11, 9); // a label of six digits
+}
+
+size_t beeps(const term_session &t) {
+    return static_cast<size_t>(std::count(t.output().begin(), t.output().end(), '\a'));
+}
+
+// The screen position of the map cell that holds an offset, on 25 x 80.
+std::pair<int, int> cell_position(uint64_t offset) {
+    cell_map map;
+    build_partition(map, 25, 80, PAIR_SIZE);
+    const int k = find_cursor_cell(map, offset);
+    return {2 + k / map.map_width, 2 + k % map.map_width};
+}
+
+} // namespace
+
+TEST(ReadErrors, AFailedReadEndsThatFilesDataForTheMapTheSearchAndTheRows) {
+    temp_dir dir;
+    const auto [a, b] = random_pair(dir);
+    // 4 KiB of the first file cannot be read, 300 KB before the difference.
+    term_session t({a, b}, 25, 80, "screen-256color",
+                   fault_environment("a.bin:" + std::to_string(FAULT_AT) + ":4096:eio"));
+    wait_first_screen(t);
+    // Before the fault both files agree; from the cell of the fault on, the
+    // first file has no bytes, so every cell differs.
+    const auto [fault_row, fault_col] = cell_position(FAULT_AT);
+    const auto [last_row, last_col] = cell_position(PAIR_SIZE - 1);
+    EXPECT_EQ(t.cell(fault_row, fault_col - 1).bg, BLUE);
+    EXPECT_EQ(t.cell(fault_row, fault_col).bg, RED);
+    EXPECT_EQ(t.cell(last_row, last_col).bg, RED);
+    EXPECT_EQ(t.cell(last_row, last_col - 1).bg, RED);
+
+    // "n" stops where the first file's data ends, and nowhere after it.
+    t.press("n");
+    // Six digits, 15 bytes a row: side A from column 11, side B from 44.
+    EXPECT_EQ(label(t), " 0x124f80");
+    EXPECT_EQ(t.text(18, 2, 9), "0x124f80 ");
+    EXPECT_EQ(t.cell(18, 11).bg, CYAN); // side A: no byte
+    EXPECT_EQ(t.text(18, 11, 4), "    ");
+    EXPECT_EQ(t.cell(18, 44).bg, RED); // side B: a byte only it has
+    const size_t before = beeps(t);
+    t.press("n");
+    EXPECT_EQ(label(t), " 0x124f80");
+    EXPECT_EQ(beeps(t), before + 1);
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ReadErrors, ShortAndInterruptedReadsChangeNothing) {
+    temp_dir dir;
+    const auto [a, b] = random_pair(dir);
+    const std::string range = ":" + std::to_string(DIFFERENCE_AT - 40000) + ":80000:";
+    term_session t({a, b}, 25, 80, "screen-256color",
+                   fault_environment("a.bin" + range + "short;b.bin" + range + "eintr"));
+    wait_first_screen(t);
+    const auto [row, col] = cell_position(DIFFERENCE_AT);
+    EXPECT_EQ(t.cell(row, col).bg, RED);
+    EXPECT_EQ(t.cell(row, col - 1).bg, BLUE);
+    EXPECT_EQ(t.cell(row, col + 1).bg, BLUE);
+    t.send("n"); // the search through short reads takes a moment
+    EXPECT_TRUE(t.wait_until([&] { return label(t) == " 0x16e360"; })) << label(t);
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ReadErrors, ACopyThatFailsSaysWhy) {
+    temp_dir dir;
+    temp_dir tmp;
+    const std::string other = dir.file("other", "abc");
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    signal(SIGPIPE, SIG_IGN); // the writer outlives the program's reading
+    struct copy_case {
+        std::string faults;
+        std::string reason;
+    };
+    const copy_case cases[] = {
+        {"fifo:3000000:0:eio", "Input/output error"},
+        {"bivisor-:1048576:0:enospc", "No space left on device"},
+    };
+    for (const copy_case &c : cases) {
+        std::thread writer([&] {
+            std::ofstream out(fifo, std::ios::binary);
+            const std::string block(1 << 20, 'x');
+            for (int i = 0; i < 8 && out; ++i) {
+                out << block;
+            }
+        });
+        std::vector<std::string> env = fault_environment(c.faults);
+        env.push_back("TMPDIR=" + tmp.root());
+        const run_result r = run_plain({fifo, other}, false, env);
+        writer.join();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Failed to open file \"" + fifo + "\".\n");
+        EXPECT_EQ(r.err, "bivisor: " + fifo + ": " + c.reason + "\n");
+    }
+}
