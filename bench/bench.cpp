@@ -146,6 +146,7 @@ struct key_costs {
     double page_down_full;
     double arrow_mixed;
     double vbindiff_down;
+    double redraw_full; // a key that changes nothing: the cost of a redraw alone
 };
 
 // For each pair, bivisor (mixed view and full view) and vbindiff run side by
@@ -158,7 +159,7 @@ key_costs_for(const std::vector<std::pair<std::string, std::string>> &pairs) {
     constexpr int KEYS = 20;
     struct sessions {
         std::unique_ptr<term_session> mixed, full, reference;
-        std::vector<double> arrow, page, down;
+        std::vector<double> arrow, page, down, redraw;
     };
     std::vector<sessions> all;
     for (const auto &[a, b] : pairs) {
@@ -180,6 +181,7 @@ key_costs_for(const std::vector<std::pair<std::string, std::string>> &pairs) {
             s.arrow.push_back(cpu_per_key(*s.mixed, keys::RIGHT, KEYS));
             s.page.push_back(cpu_per_key(*s.full, keys::PAGE_DOWN, KEYS));
             s.down.push_back(cpu_per_key(*s.reference, keys::DOWN, KEYS));
+            s.redraw.push_back(cpu_per_key(*s.full, "x", KEYS));
         }
     }
     std::vector<key_costs> costs;
@@ -188,7 +190,7 @@ key_costs_for(const std::vector<std::pair<std::string, std::string>> &pairs) {
             t->send("q");
             t->wait_exit(2000);
         }
-        costs.push_back({median(s.page), median(s.arrow), median(s.down)});
+        costs.push_back({median(s.page), median(s.arrow), median(s.down), median(s.redraw)});
     }
     return costs;
 }
@@ -231,8 +233,34 @@ void row(const char *what, double ours, double reference, const char *unit, doub
 
 } // namespace
 
-int main() {
+// The CPU per key alone, on smaller files (the cost per key does not depend
+// on the size of the files): `bivisor_bench --keys`.
+int keys_only(temp_dir &dir) {
+    const std::string a = dir.path("keys_a");
+    const std::string b = dir.path("keys_b");
+    const std::string prefix = dir.path("keys_prefix");
+    random_file(a, 64 * MIB, 1);
+    random_file(b, 64 * MIB, 1);
+    copy_prefix(a, prefix, 40 * MIB);
+    printf("CPU per key at 250 x 80 (microseconds, median of 9 batches of 20 keys)\n");
+    const char *names[] = {"40 MiB vs 64 MiB", "64 MiB identical"};
+    const std::vector<key_costs> costs = key_costs_for({{prefix, a}, {a, b}});
+    for (size_t i = 0; i < costs.size(); ++i) {
+        printf("  %s\n", names[i]);
+        row("    Page Down, full view vs vbindiff down", costs[i].page_down_full,
+            costs[i].vbindiff_down, "us", 1.0);
+        row("    Right arrow, mixed view vs vbindiff down", costs[i].arrow_mixed,
+            costs[i].vbindiff_down, "us", 1.0);
+        printf("    redraw alone, full view %10.3f us\n", costs[i].redraw_full);
+    }
+    return 0;
+}
+
+int main(int argc, char **argv) {
     temp_dir dir;
+    if (argc > 1 && std::string(argv[1]) == "--keys") {
+        return keys_only(dir);
+    }
     const std::string same_a = dir.path("same_a");
     const std::string same_b = dir.path("same_b");
     const std::string prefix = dir.path("prefix");

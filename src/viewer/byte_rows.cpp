@@ -107,10 +107,24 @@ void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int d
     const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
     attron(pair);
     uint64_t value = start_offset;
+    chtype cells[32];
     for (int r = first_row; r < end_row; ++r) {
         // Labels are never cut: a value with more digits than `digits` runs
-        // on into side A's first cell, which is drawn after it.
-        mvaddstr(r, 2, row_label(value, digits).c_str());
+        // on into side A's first cell, which is drawn after it. A label that
+        // fits its row goes to the screen as one run of characters, which
+        // costs far less than printing it; one that reaches the right edge
+        // wraps into the next row, as printed text does.
+        const std::string label = row_label(value, digits);
+        const auto length = static_cast<int>(label.size());
+        if (2 + length <= getmaxx(stdscr)) {
+            for (int i = 0; i < length; ++i) {
+                cells[i] = static_cast<unsigned char>(label[static_cast<size_t>(i)]) |
+                           static_cast<chtype>(pair);
+            }
+            mvaddchnstr(r, 2, cells, length);
+        } else {
+            mvaddstr(r, 2, label.c_str());
+        }
         value += step;
     }
     attroff(pair);
@@ -131,6 +145,15 @@ void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint6
     reader.load(start_offset, start_offset + total);
     const uint8_t *all_a = reader.a.get();
     const uint8_t *all_b = reader.b.get();
+    // Where each side has bytes, as indices into the rows' bytes.
+    const auto index_of = [&](uint64_t position) {
+        return static_cast<size_t>(std::clamp(position, start_offset, start_offset + total) -
+                                   start_offset);
+    };
+    const size_t a_from = index_of(reader.span_a.lo);
+    const size_t a_to = std::max(a_from, index_of(reader.span_a.hi));
+    const size_t b_from = index_of(reader.span_b.lo);
+    const size_t b_to = std::max(b_from, index_of(reader.span_b.hi));
     // Each side of a row goes to the screen as one run of characters that
     // carry their own colour and weight: the same cells as drawing them one
     // by one, at a fraction of the cost on wide screens. The text of a
@@ -147,8 +170,8 @@ void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint6
         const size_t first = per_row * static_cast<size_t>(r - first_row);
         for (size_t i = 0; i < per_row; ++i) {
             const size_t at = first + i;
-            const bool has_a = span_holds(reader.span_a, start_offset + at);
-            const bool has_b = span_holds(reader.span_b, start_offset + at);
+            const bool has_a = at >= a_from && at < a_to;
+            const bool has_b = at >= b_from && at < b_to;
             const uint8_t a = has_a ? all_a[at] : 0;
             const uint8_t b = has_b ? all_b[at] : 0;
             // Every second byte of a row is bold, on both sides.
