@@ -85,7 +85,7 @@ TEST(ReadErrors, AFailedReadEndsThatFilesDataForTheMapTheSearchAndTheRows) {
 TEST(ReadErrors, ShortAndInterruptedReadsChangeNothing) {
     temp_dir dir;
     const auto [a, b] = random_pair(dir);
-    const std::string range = ":" + std::to_string(DIFFERENCE_AT - 40000) + ":80000:";
+    const std::string range = std::string(":") + std::to_string(DIFFERENCE_AT - 40000) + ":80000:";
     term_session t({a, b}, 25, 80, "screen-256color",
                    fault_environment("a.bin" + range + "short;b.bin" + range + "eintr"));
     wait_first_screen(t);

@@ -30,8 +30,20 @@ std::string random_bytes(std::mt19937 &random, size_t n) {
     return s;
 }
 
-// Checks what every settled screen shows; returns a description of what is wrong.
-std::string check_screen(const term_session &t, uint64_t max_size) {
+// What the bottom bar may show in place of the status text: a prompt, or a
+// message until the next key.
+bool prompt_or_message(const std::string &shown) {
+    for (const char *start : {"Go to", "Find", "Not a", "Not f", "Ident", "Diffe"}) {
+        if (shown.starts_with(start)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Checks what every settled screen shows; returns a description of what is
+// wrong. With `shifted`, the extent is not known and labels are not checked.
+std::string check_screen(const term_session &t, uint64_t max_size, bool shifted) {
     const int rows = t.rows();
     const int cols = t.cols();
     for (int col = 0; col < cols; ++col) {
@@ -43,8 +55,11 @@ std::string check_screen(const term_session &t, uint64_t max_size) {
         }
     }
     const std::string status = t.text(rows - 1, 2, 5);
-    if (cols >= 15 && status != "Quit:") {
+    if (cols >= 15 && status != "Quit:" && !prompt_or_message(status)) {
         return "status text missing: " + t.row_text(rows - 1);
+    }
+    if (cols >= 8 && t.text(2, 3, 4) == "Keys") {
+        return ""; // the help screen covers the body
     }
     // On narrow screens the status text is cut before it names the view.
     const std::string bar = t.row_text(rows - 1);
@@ -66,7 +81,7 @@ std::string check_screen(const term_session &t, uint64_t max_size) {
     // Consecutive row labels step by bytes_per_row (where they fit their digits).
     const row_layout g = row_geometry(cols, max_size);
     const int first = mixed ? rows - 7 : 3;
-    if (g.column_units > 1 && t.text(first, 2 + 2 + g.digits, 1) == " ") {
+    if (!shifted && g.column_units > 1 && t.text(first, 2 + 2 + g.digits, 1) == " ") {
         // The first label fits its digits; the next one is the value a row on,
         // as far as it shows before side A's first cell.
         const std::string l0 = t.text(first, 2, 2 + g.digits);
@@ -128,31 +143,58 @@ TEST(Soak, RandomEventsKeepTheScreenWhole) {
         "\033[2~",
         "\033[H",
         "\033[1;5C",
+        // The keys beyond the first ones: prompts, searches, help, the shift.
+        "g",
+        "/",
+        "?",
+        "i",
+        "h",
+        "\033[1~",
+        "\033[4~",
+        " ",
+        "b",
+        "[",
+        "]",
+        "{",
+        "}",
+        "=",
+        "a",
+        "0",
+        "1",
+        "x",
+        "%",
+        "+",
+        "\177",
     };
     int sessions = 0;
     for (size_t pi = 0; pi < pairs.size(); ++pi) {
-        const std::string a = dir.file("a" + std::to_string(pi), pairs[pi].a);
-        const std::string b = dir.file("b" + std::to_string(pi), pairs[pi].b);
+        const std::string name_a = std::string("a") + std::to_string(pi);
+        const std::string name_b = std::string("b") + std::to_string(pi);
+        const std::string a = dir.file(name_a, pairs[pi].a);
+        const std::string b = dir.file(name_b, pairs[pi].b);
         const uint64_t max_size = std::max(pairs[pi].a.size(), pairs[pi].b.size());
         int rows = 25;
         int cols = 80;
-        auto t = std::make_unique<term_session>(
-            std::vector<std::string>{"a" + std::to_string(pi), "b" + std::to_string(pi)}, rows,
-            cols, "screen-256color", std::vector<std::string>{}, nullptr, dir.root());
+        auto t = std::make_unique<term_session>(std::vector<std::string>{name_a, name_b}, rows,
+                                                cols, "screen-256color", std::vector<std::string>{},
+                                                nullptr, dir.root());
         ++sessions;
         ASSERT_TRUE(t->wait_until([&] { return t->cell(rows - 1, 0).bg == WHITE; }))
             << "seed " << SEED << " pair " << pi;
+        bool shifted = false;
         for (int step = 0; step < 60; ++step) {
             const int what = pick(random, 10);
             std::string event;
             if (what < 6) {
                 event = keys_pool[pick(random, static_cast<int>(std::size(keys_pool)))];
+                shifted = shifted || event == "[" || event == "]" || event == "{" || event == "}" ||
+                          event == "a";
                 t->send(event);
                 t->settle(40);
             } else if (what < 8) {
                 const int row = pick(random, rows);
                 const int col = pick(random, cols);
-                event = "mouse at " + std::to_string(row) + "," + std::to_string(col);
+                event = std::string("mouse at ") + std::to_string(row) + "," + std::to_string(col);
                 if (what == 6) {
                     t->click(row, col);
                 } else {
@@ -163,17 +205,16 @@ TEST(Soak, RandomEventsKeepTheScreenWhole) {
                 const bool too_small = pick(random, 6) == 0;
                 rows = too_small ? 10 + pick(random, 6) : 16 + pick(random, 40);
                 cols = 10 + pick(random, 150);
-                event = "resize to " + std::to_string(rows) + "x" + std::to_string(cols);
+                event =
+                    std::string("resize to ") + std::to_string(rows) + "x" + std::to_string(cols);
                 t->resize(rows, cols);
                 if (too_small) {
                     ASSERT_EQ(t->wait_exit(), 1) << "seed " << SEED << " after " << event;
                     rows = 16 + pick(random, 40);
                     cols = 10 + pick(random, 150);
                     t = std::make_unique<term_session>(
-                        std::vector<std::string>{"a" + std::to_string(pi),
-                                                 "b" + std::to_string(pi)},
-                        rows, cols, "screen-256color", std::vector<std::string>{}, nullptr,
-                        dir.root());
+                        std::vector<std::string>{name_a, name_b}, rows, cols, "screen-256color",
+                        std::vector<std::string>{}, nullptr, dir.root());
                     ++sessions;
                     ASSERT_TRUE(t->wait_until([&] { return t->cell(rows - 1, 0).bg == WHITE; }));
                     continue;
@@ -182,11 +223,12 @@ TEST(Soak, RandomEventsKeepTheScreenWhole) {
             }
             ASSERT_TRUE(t->running())
                 << "seed " << SEED << " pair " << pi << " step " << step << " after " << event;
-            const std::string problem = check_screen(*t, max_size);
+            const std::string problem = check_screen(*t, max_size, shifted);
             ASSERT_EQ(problem, "")
                 << "seed " << SEED << " pair " << pi << " step " << step << " after " << event;
         }
-        t->send("q");
+        // Escape leaves a prompt or the help (or quits); "q" then quits.
+        t->send("\033q");
         ASSERT_EQ(t->wait_exit(), 0) << "seed " << SEED << " pair " << pi;
     }
     EXPECT_GE(sessions, static_cast<int>(pairs.size()));

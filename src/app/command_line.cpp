@@ -51,9 +51,16 @@ std::string help_text() {
                        "\n"
                        "Keys:\n";
     for (const key_help &k : key_helps()) {
-        std::string keys = std::string("  ") + k.keys;
-        keys.resize(18, ' ');
-        text += keys + k.does + "\n";
+        std::string line = std::string("  ") + k.keys;
+        line.resize(22, ' ');
+        line += k.mixed;
+        const std::string_view full = k.full;
+        if (!full.empty() && full != "the same" && full != k.mixed) {
+            line += " (full view: ";
+            line += full;
+            line += ")";
+        }
+        text += line + "\n";
     }
     return text;
 }

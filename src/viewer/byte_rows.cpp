@@ -2,6 +2,8 @@
 // the names row, the body of the full view and the row scrolling rules.
 #include "viewer.h"
 
+#include "shift.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <curses.h>
@@ -190,10 +192,19 @@ void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint6
 }
 
 void draw_names_row(int row, const file_side &side_a, const file_side &side_b, int digits,
-                    int column_units) {
+                    int column_units, int64_t shift) {
     const row_layout g{digits, column_units, column_units - 1};
-    const std::string a = " " + display_name(base_name(side_a.name)) + "   ";
-    const std::string b = " " + display_name(base_name(side_b.name)) + "   ";
+    // One column before each name and three after it, in the names' colours.
+    // Side B's shift, when there is one, follows its name.
+    const auto field = [](const char *name, const std::string &after) {
+        std::string text(1, ' ');
+        text += display_name(base_name(name));
+        text += after;
+        text += "   ";
+        return text;
+    };
+    const std::string a = field(side_a.name, "");
+    const std::string b = field(side_b.name, shift_label(shift));
     const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
     attron(pair);
     // Names are printed whole; side B's, printed last, covers any overlap.
@@ -208,5 +219,5 @@ void draw_full_view(const viewer_state &state, const file_side &side_a, const fi
     draw_offset_column(3, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
     draw_byte_rows(3, state.rows - 2, source_of(state), state.top_offset, g.digits, g.column_units,
                    state.mode);
-    draw_names_row(2, side_a, side_b, g.digits, g.column_units);
+    draw_names_row(2, side_a, side_b, g.digits, g.column_units, state.shift);
 }

@@ -192,5 +192,5 @@ void draw_mixed_view(const viewer_state &state, const file_side &side_a, const f
     draw_offset_column(state.rows - 7, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
     draw_byte_rows(state.rows - 7, state.rows - 2, source_of(state), state.top_offset, g.digits,
                    g.column_units, state.mode);
-    draw_names_row(state.rows - 8, side_a, side_b, g.digits, g.column_units);
+    draw_names_row(state.rows - 8, side_a, side_b, g.digits, g.column_units, state.shift);
 }

@@ -3,6 +3,8 @@
 #include "diff_search.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -196,4 +198,41 @@ search_result previous_region(const pair_source &source, uint64_t limit, size_t 
         hi = lo;
     }
     return {search_outcome::none, limit};
+}
+
+search_result first_difference(const pair_source &source, uint64_t from, size_t chunk,
+                               const search_progress &progress) {
+    pair_reader r(source, chunk);
+    const uint64_t end = r.end();
+    search_result result{search_outcome::none, from};
+    if (from >= end) {
+        return result;
+    }
+    // Scanned from `from` itself, with nothing before it looked at, the
+    // first region that starts is the first offset that differs.
+    const scan_outcome o = scan_regions(
+        r, from, end,
+        [&](const region &g, bool ended) {
+            if (!ended) {
+                result = {search_outcome::found, g.start};
+                return false;
+            }
+            return true;
+        },
+        [&](uint64_t reached) { return !progress || progress(reached - from, end - from); });
+    return o == scan_outcome::cancelled ? search_result{search_outcome::cancelled, from} : result;
+}
+
+std::string comparison_text(bool differ, uint64_t first_difference, uint64_t size_a,
+                            uint64_t size_b) {
+    char text[128];
+    if (differ) {
+        snprintf(text, sizeof text,
+                 "Differ: first at 0x%" PRIx64 " | A %" PRIu64 " B %" PRIu64 " bytes",
+                 first_difference, size_a, size_b);
+    } else {
+        snprintf(text, sizeof text, "Identical | A %" PRIu64 " B %" PRIu64 " bytes", size_a,
+                 size_b);
+    }
+    return text;
 }

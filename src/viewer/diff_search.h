@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 constexpr uint64_t REGION_GAP = 16;
 
@@ -57,3 +58,13 @@ search_result next_region(const pair_source &source, uint64_t first, size_t chun
 // The largest region start below `limit`.
 search_result previous_region(const pair_source &source, uint64_t limit,
                               size_t chunk = SEARCH_CHUNK, const search_progress &progress = {});
+
+// The first offset at or after `from` that differs (or where only one side
+// has a byte): where "a" lines the files up again from.
+search_result first_difference(const pair_source &source, uint64_t from,
+                               size_t chunk = SEARCH_CHUNK, const search_progress &progress = {});
+
+// What "i" says: "Identical" or "Differ: first at 0x1234", then both sizes
+// ("Identical | A 100 B 100 bytes").
+std::string comparison_text(bool differ, uint64_t first_difference, uint64_t size_a,
+                            uint64_t size_b);

@@ -1,6 +1,7 @@
 // The screen frame: both bars and the colour scheme that all drawing follows.
 #include "viewer.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <curses.h>
 #include <cwchar>
@@ -120,4 +121,28 @@ void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_o
     // The bottom row cannot wrap, so a status text too long for it is cut at the edge.
     mvaddstr(rows - 1, 2, status_text(mode, view).c_str());
     attroff(frame);
+}
+
+void draw_bottom_line(const viewer_state &state) {
+    const bool prompting = state.prompt.kind != prompt_kind::none;
+    curs_set(prompting ? 1 : 0);
+    if (!prompting && state.message.empty()) {
+        return;
+    }
+    const std::string text = prompting ? prompt_line(state.prompt) : state.message;
+    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
+    const int frame = frame_attribute();
+    attron(frame);
+    draw_bar(state.rows - 1, state.cols);
+    // The bottom row cannot wrap: what does not fit is cut at the edge.
+    mvaddstr(state.rows - 1, 2, text.c_str());
+    attroff(frame);
+    if (prompting) {
+        // The cursor stands after the text, or in the last column when the text is cut.
+        int y = 0;
+        int x = 0;
+        getyx(stdscr, y, x);
+        (void)y;
+        move(state.rows - 1, std::min(x, state.cols - 1));
+    }
 }

@@ -1,49 +1,76 @@
 // The help screen: every key, the colours, and the sizes compared.
 #include "help.h"
 
+#include "keys.h"
 #include "viewer.h"
 
+#include "shift.h"
+
 #include <curses.h>
+#include <utility>
 
 const std::vector<key_help> &key_helps() {
     static const std::vector<key_help> KEYS = {
-        {"q, Escape", "quit"},
-        {"m", "switch between ASCII mode and hex mode"},
-        {"v", "switch between the mixed view and the full view"},
-        {"Left, Right", "mixed view: cursor to the previous, next map cell"},
-        {"Up, Down", "mixed view: cursor one map row up, down; full view: scroll a row"},
-        {"Page Up, Down", "scroll one row of bytes"},
-        {"n, p", "next, previous region of differences"},
-        {"click", "mixed view: cursor to the map cell clicked"},
-        {"double click", "mixed view: open the full view at the map cell"},
+        {"q, Escape", "quit", "quit"},
+        {"m", "ASCII or hex mode", "the same"},
+        {"v", "to the full view", "to the mixed view"},
+        {"Left, Right", "previous, next map cell", "nothing"},
+        {"Up, Down", "map row up, down", "one row up, down"},
+        {"Page Up, Page Down", "one row up, down", "the same"},
+        {"Space, b", "five rows down, up", "a screen down, up"},
+        {"Home, End", "first row, last row", "the same"},
+        {"g", "go to an offset: 0x1f4, 500, +16, -0x10, 50%", ""},
+        {"n, p", "next, previous region of differences", ""},
+        {"/, ?", "find text (hex bytes in hex mode) forward, backward", ""},
+        {"i", "are the files identical, and where do they first differ", ""},
+        {"] [  } {  =", "shift file B by a byte, by a row; no shift", ""},
+        {"a", "shift B to line the files up again after a difference", ""},
+        {"click, double click", "map cell: move there; open the full view there", ""},
+        {"h, F1", "this help; any key closes it", ""},
     };
     return KEYS;
 }
 
+namespace {
+
+// A line of columns, each padded to its width but the last.
+std::string columns(std::initializer_list<std::pair<std::string, size_t>> parts) {
+    std::string line;
+    for (const auto &[text, width] : parts) {
+        line += text;
+        if (width > text.size()) {
+            line.append(width - text.size(), ' ');
+        }
+    }
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    return line;
+}
+
+constexpr size_t KEYS_WIDTH = 21;
+constexpr size_t MIXED_WIDTH = 26;
+
+} // namespace
+
 std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t cell_size,
                                     uint64_t long_cells, int64_t shift) {
     std::vector<std::string> lines;
+    lines.push_back(columns({{"Keys", KEYS_WIDTH}, {"mixed view", MIXED_WIDTH}, {"full view", 0}}));
     for (const key_help &k : key_helps()) {
-        std::string line = k.keys;
-        line.resize(16, ' ');
-        lines.push_back(line + k.does);
+        lines.push_back(
+            columns({{k.keys, KEYS_WIDTH}, {k.mixed, *k.full ? MIXED_WIDTH : 0}, {k.full, 0}}));
     }
-    lines.emplace_back();
-    lines.emplace_back("Bytes: blue equal, red different or only on this side, cyan none here.");
-    lines.emplace_back(
-        "Map cells: blue all equal, red any difference, cyan no data; yellow cursor.");
-    lines.emplace_back();
-    std::string sizes = "A " + std::to_string(size_a) + " bytes, B " + std::to_string(size_b) +
-                        " bytes; one map cell covers " + std::to_string(cell_size);
-    if (long_cells > 0) {
-        sizes += " or " + std::to_string(cell_size + 1);
+    lines.emplace_back("Bytes: blue equal, red differ or only in this file, cyan no byte here.");
+    lines.emplace_back("Map cells: blue equal, red differ, cyan no data; yellow: the cursor.");
+    std::string sizes = "A " + std::to_string(size_a) + " bytes, B " + std::to_string(size_b);
+    sizes += shift != 0 ? " (shifted" + shift_label(shift) + ")" : std::string(" bytes");
+    sizes += "; a map cell holds " + std::to_string(cell_size + (long_cells > 0 ? 1 : 0));
+    if (long_cells > 0 && cell_size > 0) {
+        sizes += " or " + std::to_string(cell_size);
     }
-    sizes += " bytes";
-    if (shift != 0) {
-        sizes += "; B shifted by " + std::to_string(shift);
-    }
-    lines.push_back(sizes + ".");
-    lines.emplace_back("Any key closes this help.");
+    sizes += " bytes.";
+    lines.push_back(sizes);
     return lines;
 }
 
@@ -69,4 +96,9 @@ void draw_help(const viewer_state &state) {
         mvaddnstr(row, 2, text.c_str(), width);
     }
     attroff(pair);
+}
+
+after_key open_help(viewer_state &state, loop_context &, const queued_key &) {
+    state.help = true;
+    return after_key::redraw;
 }

@@ -8,10 +8,12 @@
 
 struct viewer_state;
 
-// One key (or group of keys) and what it does.
+// One key (or group of keys) and what it does in each view; `full` empty
+// when `mixed` says it for both views.
 struct key_help {
     const char *keys;
-    const char *does;
+    const char *mixed;
+    const char *full;
 };
 
 // Every key and what it does, in the order the help shows them.

@@ -9,6 +9,7 @@
 
 #include "diff_search.h"
 #include "file_reads.h"
+#include "prompt.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +71,12 @@ struct viewer_state {
     int view = VIEW_MIXED;             // VIEW_MIXED or VIEW_FULL
     int rows = 0;                      // screen height
     int cols = 0;                      // screen width
-    cell_map map;                      // built at start and on every resize
+    cell_map map;                      // built at start, on every resize and shift change
+    bool help = false;                 // the help screen covers the body
+    prompt_state prompt;               // the prompt on the bottom bar, when open
+    std::string message;               // shown on the bottom bar until the next key
+    std::vector<uint8_t> last_pattern; // what the last find looked for
+    std::string last_pattern_text;     // and as it was typed
 };
 
 // ---- set-up and event loop -------------------------------------------------
@@ -119,6 +125,11 @@ void draw_bar(int row, int cols);
 void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_offset, int cols,
                 int rows, int view, int mode);
 
+// While the prompt is open or a message stands, the bottom bar shows it in
+// place of the status text, cut at the right edge; the terminal's cursor is
+// shown at the end of the prompt's text and hidden otherwise.
+void draw_bottom_line(const viewer_state &state);
+
 // ---- byte rows -------------------------------------------------------------
 
 struct row_layout {
@@ -166,8 +177,9 @@ void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int d
                         int bytes_per_row);
 void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint64_t start_offset,
                     int digits, int column_units, int mode);
+// The base names above both byte columns; side B's shift follows its name.
 void draw_names_row(int row, const file_side &side_a, const file_side &side_b, int digits,
-                    int column_units);
+                    int column_units, int64_t shift = 0);
 
 // The body of the full view: names row on row 2, byte rows on rows 3 to rows - 3.
 void draw_full_view(const viewer_state &state, const file_side &side_a, const file_side &side_b);

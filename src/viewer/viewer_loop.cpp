@@ -1,75 +1,37 @@
 // Viewer set-up and event loop: curses mode, the colour and size tests, one
 // blocking key read per turn, the key dispatch table and the whole-screen redraw.
+#include "help.h"
+#include "keys.h"
+#include "terminal.h"
 #include "viewer.h"
 
-#include "terminal.h"
-
-#include <cerrno>
-#include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <curses.h>
-#include <deque>
-#include <functional>
-#include <term.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int DEFAULT_ESCDELAY_MS = 100;
 
-// ---- keys ------------------------------------------------------------------------
+// ---- the keys of the viewer itself ---------------------------------------------------
 
-// A key read ahead of its turn (while the map was being built), with its
-// mouse event fetched at once, since curses keeps only a few of them.
-struct queued_key {
-    int key;
-    bool fetched = false;  // the mouse event was fetched when the key was queued
-    bool mouse_ok = false; // and fetching it succeeded
-    int x = 0;
-    int y = 0;
-    unsigned long bstate = 0;
-};
-
-// What the loop carries besides the viewer state.
-struct loop_context {
-    WINDOW *key_window;
-    std::deque<queued_key> queued; // keys to apply before reading new ones
-};
-
-bool is_quit_key(int key) {
-    return key == KEY_ESCAPE || key == 'q';
+after_key quit(viewer_state &, loop_context &, const queued_key &) {
+    return after_key::quit;
 }
 
-queued_key make_queued(int key) {
-    queued_key q{key};
-    if (key == KEY_MOUSE) {
-        MEVENT event;
-        q.fetched = true;
-        if (getmouse(&event) == OK) {
-            q.mouse_ok = true;
-            q.x = event.x;
-            q.y = event.y;
-            q.bstate = static_cast<unsigned long>(event.bstate);
-        }
-    }
-    return q;
-}
-
-void toggle_mode(viewer_state &state, const queued_key &) {
+after_key toggle_mode(viewer_state &state, loop_context &, const queued_key &) {
     state.mode = state.mode == MODE_HEX ? MODE_ASCII : MODE_HEX;
+    return after_key::redraw;
 }
 
-void toggle_view(viewer_state &state, const queued_key &) {
+after_key toggle_view(viewer_state &state, loop_context &, const queued_key &) {
     state.view = state.view == VIEW_MIXED ? VIEW_FULL : VIEW_MIXED;
+    return after_key::redraw;
 }
 
 // Left and right move over the map and do nothing in the full view; up and
 // down move over the map or scroll the full view by a row.
-void arrow_key(viewer_state &state, const queued_key &q) {
+after_key arrow_key(viewer_state &state, loop_context &, const queued_key &q) {
     if (state.view == VIEW_MIXED) {
         move_map_cursor(state, q.key);
     } else if (q.key == KEY_UP) {
@@ -77,45 +39,92 @@ void arrow_key(viewer_state &state, const queued_key &q) {
     } else if (q.key == KEY_DOWN) {
         scroll_row_down(state);
     }
+    return after_key::redraw;
 }
 
-void page_up(viewer_state &state, const queued_key &) {
+after_key page_up(viewer_state &state, loop_context &, const queued_key &) {
     scroll_row_up(state);
+    return after_key::redraw;
 }
 
-void page_down(viewer_state &state, const queued_key &) {
+after_key page_down(viewer_state &state, loop_context &, const queued_key &) {
     scroll_row_down(state);
+    return after_key::redraw;
 }
 
-void mouse_key(viewer_state &state, const queued_key &q) {
+after_key mouse_key(viewer_state &state, loop_context &, const queued_key &q) {
     if (!q.fetched) {
         handle_mouse_event(state);
     } else if (q.mouse_ok) {
         apply_mouse_event(state, q.x, q.y, q.bstate);
     }
+    return after_key::redraw;
+}
+
+// A resize: the map is rebuilt for the new size; offset, mode, view, an open
+// prompt and the help stay.
+after_key resize(viewer_state &state, loop_context &loop, const queued_key &) {
+    if (gather_resize_burst(state, loop) || build_for_screen(state, loop) == build_result::quit) {
+        return after_key::quit;
+    }
+    return after_key::redraw;
 }
 
 struct key_binding {
     int key;
-    void (*apply)(viewer_state &state, const queued_key &q);
+    key_handler apply;
 };
 
-// Letters are lower case only; every key not listed here only redraws. The
-// quit keys, the resize event and the searches ("n", "p") are handled by the
-// loop itself, since they read keys of their own while they run.
+// Every key the viewer knows, in one table. Letters are lower case only;
+// every key not listed here only redraws.
 const key_binding KEYS[] = {
-    {'m', toggle_mode},     {'v', toggle_view},     {KEY_LEFT, arrow_key},
-    {KEY_RIGHT, arrow_key}, {KEY_UP, arrow_key},    {KEY_DOWN, arrow_key},
-    {KEY_PPAGE, page_up},   {KEY_NPAGE, page_down}, {KEY_MOUSE, mouse_key},
+    {KEY_ESCAPE, quit},     {'q', quit},
+    {'m', toggle_mode},     {'v', toggle_view},
+    {KEY_LEFT, arrow_key},  {KEY_RIGHT, arrow_key},
+    {KEY_UP, arrow_key},    {KEY_DOWN, arrow_key},
+    {KEY_PPAGE, page_up},   {KEY_NPAGE, page_down},
+    {KEY_MOUSE, mouse_key}, {KEY_RESIZE, resize},
+    {'n', next_difference}, {'p', previous_difference},
+    {'i', tell_comparison}, {'/', open_find},
+    {'?', open_find},       {'g', open_go_to},
+    {KEY_HOME, go_home},    {KEY_END, go_end},
+    {' ', screen_forward},  {'b', screen_back},
+    {'h', open_help},       {KEY_F(1), open_help},
+    {']', change_shift},    {'[', change_shift},
+    {'}', change_shift},    {'{', change_shift},
+    {'=', change_shift},    {'a', align_here},
 };
 
-const key_binding *find_binding(int key) {
+key_handler find_binding(int key) {
     for (const key_binding &binding : KEYS) {
         if (binding.key == key) {
-            return &binding;
+            return binding.apply;
         }
     }
     return nullptr;
+}
+
+// Applies one key. A message on the bottom bar lasts until the next key;
+// while the help is open any key closes it and does nothing else; while the
+// prompt is open keys edit it. A resize is not a key: it keeps all three.
+after_key apply_key(viewer_state &state, loop_context &loop, const queued_key &q) {
+    if (q.key == KEY_RESIZE) {
+        return resize(state, loop, q);
+    }
+    state.message.clear();
+    if (state.help) {
+        if (q.key == KEY_MOUSE && !q.fetched) {
+            MEVENT ignored;
+            getmouse(&ignored);
+        }
+        state.help = false;
+        return after_key::redraw;
+    }
+    if (state.prompt.kind != prompt_kind::none) {
+        return prompt_key(state, loop, q);
+    }
+    const key_handler apply = find_binding(q.key);
+    return apply != nullptr ? apply(state, loop, q) : after_key::redraw;
 }
 
 // Erases and draws the whole screen from the state; the next key read shows it.
@@ -123,183 +132,14 @@ void redraw(const viewer_state &state) {
     erase();
     draw_frame(*state.side_a, *state.side_b, state.top_offset, state.cols, state.rows, state.view,
                state.mode);
-    if (state.view == VIEW_MIXED) {
+    if (state.help) {
+        draw_help(state);
+    } else if (state.view == VIEW_MIXED) {
         draw_mixed_view(state, *state.side_a, *state.side_b);
     } else {
         draw_full_view(state, *state.side_a, *state.side_b);
     }
-}
-
-// ---- building the map --------------------------------------------------------------
-// A build of a large pair takes a while: after a short grace period it shows
-// its progress on the bottom bar and looks at the keyboard between chunks, so
-// that "q" and Escape leave at once, a resize starts it again for the new
-// size, and every other key waits for its turn after the build.
-
-using steady = std::chrono::steady_clock;
-constexpr auto PROGRESS_GRACE = std::chrono::milliseconds(200);
-constexpr auto PROGRESS_PERIOD = std::chrono::milliseconds(40);
-
-enum class build_result { done, quit };
-
-int percent_of(uint64_t done, uint64_t total) {
-    return total == 0
-               ? 100
-               : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
-}
-
-// Shows what a long task is doing, and how far it has come, on the bottom bar.
-void show_busy(const viewer_state &state, const char *what, int percent) {
-    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
-    const int frame = frame_attribute();
-    attron(frame);
-    draw_bar(state.rows - 1, state.cols);
-    mvprintw(state.rows - 1, 2, "%s %d%%", what, percent);
-    attroff(frame);
-    refresh();
-}
-
-// When a long task should show its progress and look at the keys: not in
-// its first moments, and then every so often.
-struct progress_pace {
-    steady::time_point started = steady::now();
-    steady::time_point last_look = started;
-
-    bool due() {
-        const steady::time_point now = steady::now();
-        if (now - started < PROGRESS_GRACE || now - last_look < PROGRESS_PERIOD) {
-            return false;
-        }
-        last_look = now;
-        return true;
-    }
-};
-
-struct build_watch {
-    viewer_state &state;
-    loop_context &loop;
-    progress_pace pace;
-    int shown_percent = -1;
-    bool quit = false;
-    bool resized = false;
-
-    bool operator()(uint64_t reached) {
-        if (!pace.due()) {
-            return true;
-        }
-        show(reached);
-        look_at_keys();
-        return !quit && !resized;
-    }
-
-    void show(uint64_t reached) {
-        const int percent = percent_of(reached, state.max_size);
-        if (percent == shown_percent) {
-            return;
-        }
-        if (shown_percent < 0) {
-            erase(); // nothing of the old screen fits the new map
-        }
-        shown_percent = percent;
-        show_busy(state, "Comparing...", percent);
-    }
-
-    void look_at_keys() {
-        nodelay(loop.key_window, TRUE);
-        for (int key; (key = get_key(loop.key_window)) != ERR;) {
-            if (is_quit_key(key)) {
-                quit = true;
-            } else if (key == KEY_RESIZE) {
-                resized = true;
-            } else {
-                loop.queued.push_back(make_queued(key));
-            }
-        }
-        nodelay(loop.key_window, FALSE);
-    }
-};
-
-// Builds the map for the terminal's current size, again and again while
-// resizes interrupt it; a terminal that is too small ends the process.
-build_result build_for_screen(viewer_state &state, loop_context &loop) {
-    for (;;) {
-        state.rows = getmaxy(stdscr);
-        state.cols = getmaxx(stdscr);
-        if (!screen_big_enough(state.rows, state.cols)) {
-            exit_too_small();
-        }
-        build_watch watch{state, loop, {}};
-        if (build_cell_map(state.map, state.rows, state.cols, state.max_size, source_of(state),
-                           std::ref(watch))) {
-            return build_result::done;
-        }
-        if (watch.quit) {
-            return build_result::quit;
-        }
-    }
-}
-
-// A search for a difference that takes a while shows its progress on the
-// bottom bar; any key cancels it (a resize is kept, so the screen follows).
-struct search_watch {
-    const viewer_state &state;
-    loop_context &loop;
-    progress_pace pace;
-    int shown_percent = -1;
-
-    bool operator()(uint64_t done, uint64_t total) {
-        if (!pace.due()) {
-            return true;
-        }
-        const int percent = percent_of(done, total);
-        if (percent != shown_percent) {
-            shown_percent = percent;
-            show_busy(state, "Searching...", percent);
-        }
-        nodelay(loop.key_window, TRUE);
-        const int key = get_key(loop.key_window);
-        nodelay(loop.key_window, FALSE);
-        if (key == KEY_RESIZE) {
-            loop.queued.push_back({key});
-        } else if (key == KEY_MOUSE) {
-            MEVENT ignored;
-            getmouse(&ignored);
-        }
-        return key == ERR;
-    }
-};
-
-// "n" and "p": top_offset to the start of the next or the previous run of
-// differences; a beep when there is none.
-void jump_to_difference(viewer_state &state, loop_context &loop, bool forward) {
-    search_watch watch{state, loop, {}};
-    const search_result r =
-        forward
-            ? next_region(source_of(state), state.top_offset + 1, SEARCH_CHUNK, std::ref(watch))
-            : previous_region(source_of(state), state.top_offset, SEARCH_CHUNK, std::ref(watch));
-    if (r.outcome == search_outcome::found) {
-        state.top_offset = r.offset;
-    } else if (r.outcome == search_outcome::none) {
-        beep();
-    }
-}
-
-// Dragging a window edge sends a burst of resizes: they are gathered until the
-// size has been still for a moment, so the map is built once, for the last size.
-constexpr int RESIZE_SETTLE_MS = 60;
-
-bool gather_resize_burst(loop_context &loop) {
-    bool quit = false;
-    wtimeout(loop.key_window, RESIZE_SETTLE_MS);
-    for (int key; (key = get_key(loop.key_window)) != ERR;) {
-        if (is_quit_key(key)) {
-            quit = true;
-        } else if (key != KEY_RESIZE) {
-            loop.queued.push_back(make_queued(key));
-        }
-    }
-    wtimeout(loop.key_window, -1);
-    return quit;
+    draw_bottom_line(state);
 }
 
 } // namespace
@@ -379,18 +219,14 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
             endwin();
             return 1;
         }
-        if (is_quit_key(q.key)) {
-            break;
+        after_key next = apply_key(state, loop, q);
+        if (next == after_key::rebuild) {
+            // The shift changed: the extent and every cell with it.
+            next = build_for_screen(state, loop) == build_result::quit ? after_key::quit
+                                                                       : after_key::redraw;
         }
-        if (q.key == KEY_RESIZE) {
-            // The map is rebuilt for every new size; offset, mode and view stay.
-            if (gather_resize_burst(loop) || build_for_screen(state, loop) == build_result::quit) {
-                break;
-            }
-        } else if (q.key == 'n' || q.key == 'p') {
-            jump_to_difference(state, loop, q.key == 'n');
-        } else if (const key_binding *binding = find_binding(q.key)) {
-            binding->apply(state, q);
+        if (next == after_key::quit) {
+            break;
         }
         if (loop.queued.empty()) {
             redraw(state);

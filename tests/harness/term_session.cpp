@@ -354,7 +354,7 @@ screen_cell term_session::cell(int row, int col) const {
         result.text += utf8(c.chars[i]);
     }
     if (result.text.empty() && !continuation) {
-        result.text = " ";
+        result.text.push_back(' ');
     }
     result.fg = colour_index(c.fg, true);
     result.bg = colour_index(c.bg, false);

@@ -1,0 +1,195 @@
+// Long tasks: map builds and searches that read whole files. After a short
+// grace period they show their progress on the bottom bar and look at the
+// keyboard between chunks.
+#include "keys.h"
+#include "terminal.h"
+
+#include <chrono>
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+constexpr auto PROGRESS_GRACE = std::chrono::milliseconds(200);
+constexpr auto PROGRESS_PERIOD = std::chrono::milliseconds(40);
+
+// Dragging a window edge sends a burst of resizes: they are gathered until the
+// size has been still for a moment, so the map is built once, for the last size.
+constexpr int RESIZE_SETTLE_MS = 60;
+
+int percent_of(uint64_t done, uint64_t total) {
+    return total == 0
+               ? 100
+               : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
+}
+
+// Shows what a long task is doing, and how far it has come, on the bottom bar.
+void show_busy(const viewer_state &state, const char *what, int percent) {
+    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
+    const int frame = frame_attribute();
+    attron(frame);
+    draw_bar(state.rows - 1, state.cols);
+    const std::string text = std::string(what) + " " + std::to_string(percent) + "%";
+    mvaddstr(state.rows - 1, 2, text.c_str());
+    attroff(frame);
+    refresh();
+}
+
+// When a long task should show its progress and look at the keys: not in
+// its first moments, and then every so often.
+struct progress_pace {
+    steady::time_point started = steady::now();
+    steady::time_point last_look = started;
+
+    bool due() {
+        const steady::time_point now = steady::now();
+        if (now - started < PROGRESS_GRACE || now - last_look < PROGRESS_PERIOD) {
+            return false;
+        }
+        last_look = now;
+        return true;
+    }
+};
+
+// Keys typed while a prompt or the help is open are meant for it, never for quitting.
+bool keys_wait_their_turn(const viewer_state &state) {
+    return state.help || state.prompt.kind != prompt_kind::none;
+}
+
+struct build_watch {
+    viewer_state &state;
+    loop_context &loop;
+    progress_pace pace;
+    int shown_percent = -1;
+    bool quit = false;
+    bool restart = false; // the size or the shift changed: build again
+
+    bool operator()(uint64_t reached) {
+        if (!pace.due()) {
+            return true;
+        }
+        show(reached);
+        look_at_keys();
+        return !quit && !restart;
+    }
+
+    void show(uint64_t reached) {
+        const int percent = percent_of(reached, state.max_size);
+        if (percent == shown_percent) {
+            return;
+        }
+        if (shown_percent < 0) {
+            erase(); // nothing of the old screen fits the new map
+        }
+        shown_percent = percent;
+        show_busy(state, "Comparing...", percent);
+    }
+
+    void look_at_keys() {
+        nodelay(loop.key_window, TRUE);
+        for (int key; (key = get_key(loop.key_window)) != ERR;) {
+            if (key == KEY_RESIZE) {
+                restart = true;
+            } else if (keys_wait_their_turn(state)) {
+                loop.queued.push_back(make_queued(key));
+            } else if (is_quit_key(key)) {
+                quit = true;
+            } else if (is_shift_key(key)) {
+                // A shift key during a build starts it again with the new shift.
+                apply_shift_key(state, key);
+                restart = true;
+            } else {
+                loop.queued.push_back(make_queued(key));
+            }
+        }
+        nodelay(loop.key_window, FALSE);
+    }
+};
+
+// A search that takes a while shows its progress; any key cancels it (a
+// resize is kept, so the screen follows).
+struct search_watch {
+    const viewer_state &state;
+    loop_context &loop;
+    progress_pace pace;
+    int shown_percent = -1;
+
+    bool operator()(uint64_t done, uint64_t total) {
+        if (!pace.due()) {
+            return true;
+        }
+        const int percent = percent_of(done, total);
+        if (percent != shown_percent) {
+            shown_percent = percent;
+            show_busy(state, "Searching...", percent);
+        }
+        nodelay(loop.key_window, TRUE);
+        const int key = get_key(loop.key_window);
+        nodelay(loop.key_window, FALSE);
+        if (key == KEY_RESIZE) {
+            loop.queued.push_back({key});
+        } else if (key == KEY_MOUSE) {
+            MEVENT ignored;
+            getmouse(&ignored);
+        }
+        return key == ERR;
+    }
+};
+
+} // namespace
+
+bool is_quit_key(int key) {
+    return key == KEY_ESCAPE || key == 'q';
+}
+
+queued_key make_queued(int key) {
+    queued_key q{key};
+    if (key == KEY_MOUSE) {
+        MEVENT event;
+        q.fetched = true;
+        if (getmouse(&event) == OK) {
+            q.mouse_ok = true;
+            q.x = event.x;
+            q.y = event.y;
+            q.bstate = static_cast<unsigned long>(event.bstate);
+        }
+    }
+    return q;
+}
+
+search_result run_search(const viewer_state &state, loop_context &loop,
+                         const std::function<search_result(const search_progress &)> &search) {
+    search_watch watch{state, loop, {}};
+    return search(std::ref(watch));
+}
+
+build_result build_for_screen(viewer_state &state, loop_context &loop) {
+    for (;;) {
+        state.rows = getmaxy(stdscr);
+        state.cols = getmaxx(stdscr);
+        if (!screen_big_enough(state.rows, state.cols)) {
+            exit_too_small();
+        }
+        build_watch watch{state, loop, {}};
+        if (build_cell_map(state.map, state.rows, state.cols, state.max_size, source_of(state),
+                           std::ref(watch))) {
+            return build_result::done;
+        }
+        if (watch.quit) {
+            return build_result::quit;
+        }
+    }
+}
+
+bool gather_resize_burst(const viewer_state &state, loop_context &loop) {
+    bool quit = false;
+    wtimeout(loop.key_window, RESIZE_SETTLE_MS);
+    for (int key; (key = get_key(loop.key_window)) != ERR;) {
+        if (is_quit_key(key) && !keys_wait_their_turn(state)) {
+            quit = true;
+        } else if (key != KEY_RESIZE) {
+            loop.queued.push_back(make_queued(key));
+        }
+    }
+    wtimeout(loop.key_window, -1);
+    return quit;
+}
