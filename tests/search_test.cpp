@@ -158,3 +158,10 @@ TEST(Regions, ALongSearchCanBeCancelled) {
         EXPECT_EQ(calls, 5);
     }
 }
+
+TEST(ComparisonText, IdenticalOrWhereTheyFirstDiffer) {
+    EXPECT_EQ(comparison_text(false, 0, 100, 100), "Identical | A 100 B 100 bytes");
+    EXPECT_EQ(comparison_text(true, 0, 1, 2), "Differ: first at 0x0 | A 1 B 2 bytes");
+    EXPECT_EQ(comparison_text(true, 0x1234, 1265648, 1265648),
+              "Differ: first at 0x1234 | A 1265648 B 1265648 bytes");
+}

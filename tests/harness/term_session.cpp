@@ -229,6 +229,18 @@ term_session::term_session(const std::vector<std::string> &args, int rows, int c
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
+    // Only the cursor's visibility is followed; libvterm keeps the rest.
+    static const VTermScreenCallbacks callbacks = [] {
+        VTermScreenCallbacks c{};
+        c.settermprop = [](VTermProp prop, VTermValue *value, void *user) {
+            if (prop == VTERM_PROP_CURSORVISIBLE) {
+                static_cast<term_session *>(user)->cursor_visible_ = value->boolean != 0;
+            }
+            return 1;
+        };
+        return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
 }
@@ -372,6 +384,12 @@ std::string term_session::text(int row, int col, int length) const {
         s += cell(row, c).text;
     }
     return s;
+}
+
+std::pair<int, int> term_session::cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return {pos.row, pos.col};
 }
 
 bool term_session::running() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <termios.h>
@@ -93,6 +94,11 @@ class term_session {
     screen_cell cell(int row, int col) const;
     std::string row_text(int row) const; // the whole row, trailing blanks kept
     std::string text(int row, int col, int length) const;
+    // The terminal's cursor: where it stands (row, column), and whether it shows.
+    std::pair<int, int> cursor() const;
+    bool cursor_visible() const {
+        return cursor_visible_;
+    }
     int rows() const {
         return rows_;
     }
@@ -127,6 +133,7 @@ class term_session {
     struct VTerm *vt_ = nullptr;
     struct VTermScreen *screen_ = nullptr;
     std::string output_;
+    bool cursor_visible_ = true;
 };
 
 // Waits until the program's first screen is complete: the bottom bar shows

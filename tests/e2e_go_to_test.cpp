@@ -1,0 +1,199 @@
+// Going anywhere on a real screen: "g" and its prompt, Home, End, Space, "b",
+// and the help screen.
+#include "fixtures.h"
+#include "term_session.h"
+#include "viewer.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string MIXED_ASCII = "Quit: q | Hex Mode: m | Full View: v | Page & Arrow Keys to Move";
+
+std::string label(const term_session &t) {
+    return t.text(0, t.cols() - 9, 7);
+}
+
+std::string bottom(const term_session &t) {
+    std::string s = t.row_text(t.rows() - 1).substr(2);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// A file of `size` bytes whose byte at offset i is i % 251.
+std::string counting(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        s[i] = static_cast<char>(i % 251);
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(GoTo, HexDecimalRelativeAndPercentOffsets) {
+    temp_dir dir;
+    const std::string a = dir.file("a", counting(3000));
+    term_session t({a}, 25, 80);
+    wait_first_screen(t);
+    t.press("g");
+    EXPECT_EQ(bottom(t), "Go to offset:");
+    // The terminal's cursor shows at the end of the text typed.
+    EXPECT_TRUE(t.cursor_visible());
+    t.press("0x1F4");
+    EXPECT_EQ(bottom(t), "Go to offset: 0x1F4");
+    EXPECT_EQ(t.cursor(), std::make_pair(24, 21));
+    t.press("\r");
+    EXPECT_FALSE(t.cursor_visible());
+    EXPECT_EQ(bottom(t), MIXED_ASCII);
+    EXPECT_EQ(label(t), " 0x01f4");
+    // The strip starts there (three digits, 16 bytes a row); 500 % 251 = 249.
+    EXPECT_EQ(t.text(18, 2, 6), "0x1f4 ");
+    EXPECT_EQ(t.text(18, 8, 4), " . .");
+    // 3000 bytes in 1064 cells of 3 and 2: offset 500 is in cell 166.
+    EXPECT_EQ(t.cell(2 + 166 / 76, 2 + 166 % 76).bg, YELLOW);
+    struct go_case {
+        std::string typed;
+        std::string label;
+    };
+    const go_case cases[] = {
+        {"1000", " 0x03e8"}, {"+16", " 0x03f8"},    {"-0x20", " 0x03d8"}, {"50%", " 0x05dc"},
+        {"100%", " 0x0bb7"}, {"-99999", " 0x0000"}, {"99999", " 0x0bb7"},
+    };
+    for (const go_case &c : cases) {
+        t.press("g" + c.typed + "\r");
+        EXPECT_EQ(label(t), c.label) << c.typed;
+    }
+    // The full view too, with mode and view kept.
+    t.press("vmg0x10\r");
+    EXPECT_EQ(label(t), " 0x0010");
+    EXPECT_EQ(t.text(3, 2, 6), "0x010 ");
+    EXPECT_EQ(t.text(3, 8, 2), "10");
+    EXPECT_EQ(bottom(t), "Quit: q | ASCII Mode: m | Mixed View: v | Arrow Keys to Move");
+}
+
+TEST(GoTo, BadOffsetsEscapeAndResizeKeepThePrompt) {
+    temp_dir dir;
+    const std::string a = dir.file("a", counting(3000));
+    term_session t({a}, 25, 80);
+    wait_first_screen(t);
+    t.press("g0x40\r");
+    for (const std::string typed : {"0x", "+", "-0x", "%", "99999999999999999999"}) {
+        t.press("g" + typed + "\r");
+        EXPECT_EQ(bottom(t), "Not an offset: " + typed);
+        EXPECT_EQ(label(t), " 0x0040");
+        t.press("x"); // the next key clears the message
+        EXPECT_EQ(bottom(t), MIXED_ASCII);
+    }
+    // A byte that can never be part of an offset is refused with a beep.
+    const size_t beeps =
+        static_cast<size_t>(std::count(t.output().begin(), t.output().end(), '\a'));
+    t.press("g1q");
+    EXPECT_EQ(bottom(t), "Go to offset: 1");
+    EXPECT_EQ(static_cast<size_t>(std::count(t.output().begin(), t.output().end(), '\a')),
+              beeps + 1);
+    // A resize rebuilds the map and keeps the prompt and its text.
+    t.resize(30, 100);
+    t.settle(300);
+    EXPECT_EQ(bottom(t), "Go to offset: 1");
+    t.press("\177"
+            "2");
+    EXPECT_EQ(bottom(t), "Go to offset: 2");
+    // Escape leaves the prompt with nothing changed; the viewer goes on.
+    t.press(keys::ESCAPE);
+    EXPECT_EQ(bottom(t), MIXED_ASCII);
+    EXPECT_EQ(t.text(0, 100 - 9, 7), " 0x0040");
+    EXPECT_TRUE(t.running());
+    // Keys that would quit are text for the prompt, or refused.
+    t.press("gq");
+    EXPECT_TRUE(t.running());
+    t.send(std::string(keys::ESCAPE) + "q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(GoTo, HomeEndAndScreensAtBothEnds) {
+    temp_dir dir;
+    // 1000 bytes: 16 bytes a row; Page Down from 0 comes to rest at 992.
+    const std::string a = dir.file("a", counting(1000));
+    term_session t({a}, 25, 80);
+    wait_first_screen(t);
+    const std::string home = std::string("\033[1~");
+    const std::string end = std::string("\033[4~");
+    struct step {
+        std::string key;
+        std::string label;
+    };
+    const step steps[] = {
+        {end, " 0x03e0"}, {std::string(keys::PAGE_DOWN), " 0x03e0"},
+        {" ", " 0x03e0"}, {"b", " 0x0390"},
+        {"b", " 0x0340"}, {home, " 0x0000"},
+        {"b", " 0x0000"}, {std::string(keys::PAGE_UP), " 0x0000"},
+        {" ", " 0x0050"}, {"v", " 0x0050"},
+        {" ", " 0x0190"}, {" ", " 0x02d0"},
+        {" ", " 0x03e0"}, {"b", " 0x02a0"},
+        {end, " 0x03e0"}, {home, " 0x0000"},
+    };
+    for (const step &s : steps) {
+        t.press(s.key);
+        EXPECT_EQ(label(t), s.label) << "after " << s.key;
+    }
+}
+
+TEST(GoTo, EndAndScreensPastFourGibibytes) {
+    temp_dir dir;
+    const uint64_t size = (uint64_t{9} << 29) + 100; // 4.5 GiB and a bit
+    const std::string path = dir.path("big");
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    close(fd);
+    term_session t({path}, 25, 80);
+    wait_first_screen(t, 120000);
+    // Nine hex digits: 15 bytes a row.
+    const uint64_t last = (size - 2) / 15 * 15;
+    t.press("v\033[4~");
+    EXPECT_EQ(t.text(0, 80 - 2 - 12, 12), offset_label(last));
+    t.press("b");
+    EXPECT_EQ(t.text(0, 80 - 2 - 12, 12), offset_label(last - 20 * 15));
+    t.press(" ");
+    EXPECT_EQ(t.text(0, 80 - 2 - 12, 12), offset_label(last));
+    t.press("g0x112345678\r");
+    EXPECT_EQ(t.text(0, 80 - 2 - 12, 12), offset_label(0x112345678));
+    t.press("\033[1~");
+    EXPECT_EQ(t.text(0, 80 - 2 - 7, 7), " 0x0000");
+}
+
+TEST(Help, OpensOnHOrF1AndAnyKeyClosesIt) {
+    temp_dir dir;
+    const std::string a = dir.file("a", counting(3000));
+    const std::string b = dir.file("b", counting(2000));
+    for (const std::string key : {"h", "\033OP"}) {
+        term_session t({a, b}, 24, 80);
+        wait_first_screen(t);
+        t.press(key);
+        // The whole help fits a 24 x 80 screen: the sizes are its last line.
+        EXPECT_EQ(t.text(2, 3, 4), "Keys");
+        EXPECT_EQ(t.text(21, 3, 40), "A 3000 bytes, B 2000 bytes; a map cell h");
+        EXPECT_EQ(t.cell(12, 40).bg, WHITE);
+        EXPECT_EQ(bottom(t), MIXED_ASCII); // the frame stays
+        bool n_and_p = false;
+        for (int row = 3; row < 21; ++row) {
+            n_and_p = n_and_p || t.text(row, 3, 5) == "n, p ";
+        }
+        EXPECT_TRUE(n_and_p);
+        // "q" closes it without quitting, and does nothing else.
+        t.press("q");
+        EXPECT_TRUE(t.running());
+        EXPECT_EQ(t.cell(2, 3).bg, BLUE); // the map is back
+        EXPECT_EQ(label(t), " 0x0000");
+        t.press("h" + std::string(keys::ESCAPE));
+        EXPECT_TRUE(t.running());
+        EXPECT_EQ(t.cell(2, 3).bg, BLUE);
+        t.press("hv");
+        EXPECT_EQ(bottom(t), MIXED_ASCII); // "v" only closed the help
+        t.send("q");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
