@@ -162,6 +162,24 @@ TEST(LongBuilds, KeysTypedDuringABuildApplyAfterIt) {
     EXPECT_EQ(t.text(0, 80 - 2 - 7, 7), " 0x000f");
 }
 
+TEST(LongBuilds, AShiftKeyStartsTheBuildAgainAndQuitLeavesIt) {
+    temp_dir dir;
+    const std::string a = sparse_file(dir, "a", uint64_t{4} << 30);
+    const std::string b = sparse_file(dir, "b", uint64_t{4} << 30);
+    term_session t({a, b}, 25, 80);
+    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Comparing..."; }, 5000));
+    t.send("]]");
+    wait_first_screen(t, 120000);
+    // Nine digits, 15 bytes a row: side B's name from column 47.
+    EXPECT_EQ(t.text(17, 47, 10), " b +0x2   ");
+    // Undoing the shift builds again, with its progress, and "q" leaves at once.
+    t.send("=");
+    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Comparing..."; }, 5000));
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(1000), 0);
+    EXPECT_TRUE(terminal_restored(t));
+}
+
 TEST(Resize, ABurstOfResizesBuildsTheMapOnce) {
     temp_dir dir;
     const uint64_t size = uint64_t{64} << 20;

@@ -3,8 +3,10 @@
 #include "term_session.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -81,4 +83,143 @@ TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
     EXPECT_EQ(beeps(t), before); // cancelled, not "nothing found"
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+namespace {
+
+std::string bottom(const term_session &t) {
+    std::string s = t.row_text(t.rows() - 1).substr(2);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+std::string random_text(size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string s(n, '\0');
+    for (char &c : s) {
+        c = static_cast<char>(random());
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(Search, NextAndPreviousCrossAChangedBlockInOneStep) {
+    temp_dir dir;
+    // Three changed blocks of 4 KiB of random bytes, in which equal bytes by
+    // chance never split a region.
+    const std::string a = random_text(100000, 1);
+    std::string b = a;
+    const std::string noise = random_text(3 * 4096, 2);
+    for (size_t block = 0; block < 3; ++block) {
+        b.replace(20000 + block * 30000, 4096, noise.substr(block * 4096, 4096));
+    }
+    term_session t({dir.file("a", a), dir.file("b", b)}, 25, 80);
+    wait_first_screen(t);
+    for (const char *want : {" 0x4e20", " 0xc350", " 0x13880"}) {
+        t.press("n");
+        EXPECT_EQ(
+            t.text(0, 80 - 2 - static_cast<int>(strlen(want)), static_cast<int>(strlen(want))),
+            want);
+    }
+    const size_t before = beeps(t);
+    t.press("n");
+    EXPECT_EQ(beeps(t), before + 1);
+    // From inside a region, "p" goes to that region's own start first.
+    t.press("g+100\r");
+    t.press("p");
+    EXPECT_EQ(t.text(0, 70, 8), " 0x13880");
+    t.press("p");
+    EXPECT_EQ(t.text(0, 71, 7), " 0xc350");
+}
+
+TEST(Search, FindTextAndHexForwardAndBackward) {
+    temp_dir dir;
+    std::string a(5000, '.');
+    std::string b = a;
+    a.replace(100, 5, "hello");
+    b.replace(300, 5, "hello"); // in B only, further on
+    a.replace(4000, 4, "\xde\xad\xbe\xef");
+    term_session t({dir.file("a", a), dir.file("b", b)}, 25, 80);
+    wait_first_screen(t);
+    t.press("/hello");
+    EXPECT_EQ(bottom(t), "Find: hello");
+    t.press("\r");
+    EXPECT_EQ(label(t), " 0x0064");
+    // Four digits, 16 bytes a row: side A from column 9, side B from 44.
+    EXPECT_EQ(t.text(18, 9, 10), " h e l l o");
+    // Enter with nothing typed finds the same text again, in either file.
+    t.press("/\r");
+    EXPECT_EQ(label(t), " 0x012c");
+    EXPECT_EQ(t.text(18, 44, 10), " h e l l o");
+    const size_t before = beeps(t);
+    t.press("/\r");
+    EXPECT_EQ(label(t), " 0x012c");
+    EXPECT_EQ(bottom(t), "Not found: hello");
+    EXPECT_EQ(beeps(t), before + 1);
+    t.press("x");
+    EXPECT_EQ(bottom(t), "Quit: q | Hex Mode: m | Full View: v | Page & Arrow Keys to Move");
+    // Backward.
+    t.press("?hello\r");
+    EXPECT_EQ(label(t), " 0x0064");
+    // Hex mode: pairs of digits, spaces ignored, either case.
+    t.press("m/de AD be EF\r");
+    EXPECT_EQ(label(t), " 0x0fa0");
+    EXPECT_EQ(t.text(18, 9, 8), "deadbeef");
+    t.press("/abc\r");
+    EXPECT_EQ(bottom(t), "Not a byte string: abc");
+    EXPECT_EQ(label(t), " 0x0fa0");
+    // The nearest before it: B's dots just before, where A has none to match.
+    t.press("?2e 2E\r");
+    EXPECT_EQ(label(t), " 0x0f9f");
+}
+
+TEST(Search, ALongFindIsCancelledByAKey) {
+    temp_dir dir;
+    const uint64_t size = uint64_t{6} << 30;
+    const int fd = open(dir.path("a").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    close(fd);
+    term_session t({dir.path("a")}, 25, 80);
+    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 120000));
+    t.send("/needle\r");
+    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Searching..."; }, 10000))
+        << t.row_text(24);
+    const size_t before = beeps(t);
+    t.send("x");
+    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 2000));
+    EXPECT_EQ(label(t), " 0x0000");
+    EXPECT_EQ(beeps(t), before); // cancelled: no beep and no message
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(Search, IdenticalOrWhereTheFilesFirstDiffer) {
+    temp_dir dir;
+    const std::string a = random_text(3000, 3);
+    std::string first = a;
+    first[0] = static_cast<char>(first[0] ^ 1);
+    struct info_case {
+        std::string b;
+        std::string said;
+    };
+    const info_case cases[] = {
+        {a, "Identical | A 3000 B 3000 bytes"},
+        {first, "Differ: first at 0x0 | A 3000 B 3000 bytes"},
+        {a.substr(0, 2000), "Differ: first at 0x7d0 | A 3000 B 2000 bytes"},
+    };
+    for (const info_case &c : cases) {
+        term_session t({dir.file("a", a), dir.file("b", c.b)}, 25, 80);
+        wait_first_screen(t);
+        t.press("i");
+        EXPECT_EQ(bottom(t), c.said);
+        EXPECT_EQ(label(t), " 0x0000");
+        t.press("x");
+        EXPECT_EQ(bottom(t).substr(0, 4), "Quit");
+    }
+    // Cut at the edge of a narrow screen, like the status text.
+    term_session n({dir.file("a", a), dir.file("b", a)}, 16, 20);
+    wait_first_screen(n);
+    n.press("i");
+    EXPECT_EQ(n.row_text(15), "  Identical | A 3000");
 }
