@@ -226,6 +226,61 @@ double time_vbindiff_next(const std::string &a, const std::string &b) {
     return elapsed;
 }
 
+// Time for a key sequence that ends in a search with no match: from the
+// last key until the beep that says so.
+double time_until_beep(const std::string &a, const std::string &b, const std::string &before,
+                       const std::string &key) {
+    term_session t({a, b}, 25, 80);
+    t.wait_until([&] { return first_screen_done(t); }, 600000);
+    t.press(before);
+    const auto beeps = [&] { return std::count(t.output().begin(), t.output().end(), '\a'); };
+    const auto count = beeps();
+    const auto start = clock_type::now();
+    t.send(key);
+    t.wait_until([&] { return beeps() > count; }, 600000);
+    const double elapsed = seconds_since(start) - 0.05;
+    t.send("q");
+    t.wait_exit();
+    return elapsed;
+}
+
+// vbindiff's find of a text (F, T, the text, Enter) on the same pair: from
+// Enter until its screen has been quiet for a moment.
+double time_vbindiff_find(const std::string &a, const std::string &b, const std::string &text) {
+    term_session t({a, b}, 25, 80, "screen-256color", {}, "/usr/bin/vbindiff");
+    t.settle(500);
+    t.press("F");
+    t.press("T");
+    t.press(text);
+    const size_t before = t.output().size();
+    const auto start = clock_type::now();
+    t.send("\r");
+    t.wait_until([&] { return t.output().size() > before; }, 600000);
+    const double elapsed = seconds_since(start) - 0.05;
+    t.send("q");
+    t.wait_exit(2000);
+    return elapsed;
+}
+
+// Time for "a" from the start of a pair whose second file has bytes inserted:
+// the search for the first difference, the alignment and the map's rebuild,
+// until the names row shows the shift.
+double time_align(const std::string &a, const std::string &b, const std::string &shown) {
+    term_session t({a, b}, 25, 80);
+    t.wait_until([&] { return first_screen_done(t); }, 600000);
+    const auto start = clock_type::now();
+    t.send("a");
+    t.wait_until(
+        [&] {
+            return first_screen_done(t) && t.row_text(17).find(shown) != std::string::npos;
+        },
+        600000);
+    const double elapsed = seconds_since(start) - 0.05;
+    t.send("q");
+    t.wait_exit();
+    return elapsed;
+}
+
 void row(const char *what, double ours, double reference, const char *unit, double target) {
     printf("%-44s %10.3f %10.3f %s   ratio %.2f (target <= %.2f)\n", what, ours, reference, unit,
            ours / reference, target);
@@ -304,6 +359,40 @@ int main(int argc, char **argv) {
     row("\"n\", identical 1 GiB pair, none found (s)", next_time, cmp_time, "s (vs cmp -l | wc -l)",
         0.6);
     printf("%-44s %10.3f %10.3f s (vbindiff Enter)\n", "", next_time, vbindiff_time);
+
+    // Find, with no match, over the identical pair.
+    warm({same_a, same_b});
+    const double find_time = time_until_beep(same_a, same_b, "/needle", "\r");
+    warm({same_a, same_b});
+    const double vbindiff_find = time_vbindiff_find(same_a, same_b, "needle");
+    row("\"/\", identical 1 GiB pair, none found (s)", find_time, cmp_time,
+        "s (vs cmp -l | wc -l)", 0.6);
+    printf("%-44s %10.3f %10.3f s (vbindiff F T)\n", "", find_time, vbindiff_find);
+
+    // The listing for scripts over the identical pair.
+    warm({same_a, same_b});
+    const double list_time = time_command(std::string(BIVISOR_PATH) + " --list '" + same_a +
+                                          "' '" + same_b + "' >/dev/null");
+    row("--list, identical 1 GiB pair (s)", list_time, cmp_time, "s (vs cmp -l | wc -l)", 1.0);
+
+    // "a" on a pair whose second file has 512 bytes inserted at 600 MiB.
+    const std::string inserted = dir.path("inserted");
+    {
+        copy_prefix(same_a, inserted, 600 * MIB);
+        std::ofstream out(inserted, std::ios::binary | std::ios::app);
+        out << std::string(512, '#');
+        std::ifstream in(same_a, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(600 * MIB));
+        out << in.rdbuf();
+    }
+    warm({same_a, inserted});
+    const double cmp_inserted =
+        time_command("cmp -l '" + same_a + "' '" + inserted + "' 2>/dev/null | wc -l >/dev/null");
+    warm({same_a, inserted});
+    const double align_time = time_align(same_a, inserted, "+0x200");
+    row("\"a\" and rebuild, 512 bytes in at 600 MiB (s)", align_time, cmp_inserted,
+        "s (vs cmp -l | wc -l)", 0.6);
+    unlink(inserted.c_str());
 
     printf("\npeak resident memory, 5 GiB sparse pair\n");
     for (const auto &[rows, cols] : {std::pair{16, 10}, std::pair{100, 300}}) {
