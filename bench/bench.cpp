@@ -245,17 +245,18 @@ double time_until_beep(const std::string &a, const std::string &b, const std::st
 }
 
 // vbindiff's find of a text (F, T, the text, Enter) on the same pair: from
-// Enter until its screen has been quiet for a moment.
+// Enter until the beep by which it says that it found nothing.
 double time_vbindiff_find(const std::string &a, const std::string &b, const std::string &text) {
     term_session t({a, b}, 25, 80, "screen-256color", {}, "/usr/bin/vbindiff");
     t.settle(500);
     t.press("F");
     t.press("T");
     t.press(text);
-    const size_t before = t.output().size();
+    const auto beeps = [&] { return std::count(t.output().begin(), t.output().end(), '\a'); };
+    const auto count = beeps();
     const auto start = clock_type::now();
     t.send("\r");
-    t.wait_until([&] { return t.output().size() > before; }, 600000);
+    t.wait_until([&] { return beeps() > count; }, 600000);
     const double elapsed = seconds_since(start) - 0.05;
     t.send("q");
     t.wait_exit(2000);
@@ -271,9 +272,7 @@ double time_align(const std::string &a, const std::string &b, const std::string 
     const auto start = clock_type::now();
     t.send("a");
     t.wait_until(
-        [&] {
-            return first_screen_done(t) && t.row_text(17).find(shown) != std::string::npos;
-        },
+        [&] { return first_screen_done(t) && t.row_text(17).find(shown) != std::string::npos; },
         600000);
     const double elapsed = seconds_since(start) - 0.05;
     t.send("q");
@@ -365,14 +364,14 @@ int main(int argc, char **argv) {
     const double find_time = time_until_beep(same_a, same_b, "/needle", "\r");
     warm({same_a, same_b});
     const double vbindiff_find = time_vbindiff_find(same_a, same_b, "needle");
-    row("\"/\", identical 1 GiB pair, none found (s)", find_time, cmp_time,
-        "s (vs cmp -l | wc -l)", 0.6);
+    row("\"/\", identical 1 GiB pair, none found (s)", find_time, cmp_time, "s (vs cmp -l | wc -l)",
+        0.6);
     printf("%-44s %10.3f %10.3f s (vbindiff F T)\n", "", find_time, vbindiff_find);
 
     // The listing for scripts over the identical pair.
     warm({same_a, same_b});
-    const double list_time = time_command(std::string(BIVISOR_PATH) + " --list '" + same_a +
-                                          "' '" + same_b + "' >/dev/null");
+    const double list_time = time_command(std::string(BIVISOR_PATH) + " --list '" + same_a + "' '" +
+                                          same_b + "' >/dev/null");
     row("--list, identical 1 GiB pair (s)", list_time, cmp_time, "s (vs cmp -l | wc -l)", 1.0);
 
     // "a" on a pair whose second file has 512 bytes inserted at 600 MiB.

@@ -1,10 +1,13 @@
 // Fuzz target: the pure rules with arbitrary screens, sizes, offsets, keys
 // and mouse events. Every property checked here is one the viewer relies on.
+#include "find.h"
+#include "go_to.h"
 #include "viewer.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <curses.h>
+#include <string_view>
 
 namespace {
 
@@ -80,5 +83,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(down >= top && (down == top || down < max_size));
     check(up <= top);
     check(row_label(top, g.digits).size() >= static_cast<size_t>(g.digits) + 3);
+
+    // End is where Page Down comes to rest; a screenful stays within the extent.
+    const uint64_t end = end_offset(g.column_units, max_size);
+    check(scroll_row_down(end, g.column_units, max_size) == end);
+    check(end == 0 || end < max_size);
+    const uint64_t forward = page_forward(top, g.column_units, max_size, rows);
+    check(forward >= top && (forward == top || forward < max_size));
+
+    // Whatever is left is typed text: a go-to names an offset in the
+    // extent, a pattern has 1 to 64 bytes, and the prompt's text keeps to
+    // what the prompt accepts.
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    if (const std::optional<uint64_t> to = parse_offset(text, top, max_size)) {
+        check(max_size == 0 ? *to == 0 : *to < max_size);
+    }
+    for (int mode : {MODE_ASCII, MODE_HEX}) {
+        if (const auto pattern = parse_pattern(text, mode)) {
+            check(!pattern->empty() && pattern->size() <= PATTERN_LIMIT);
+        }
+        for (prompt_kind kind : {prompt_kind::go_to, prompt_kind::find_forward}) {
+            prompt_state p{kind, ""};
+            for (const char c : text) {
+                edit_prompt(p, static_cast<unsigned char>(c), mode);
+            }
+            check(p.text.size() <= 4 * PATTERN_LIMIT && p.text.size() <= text.size());
+            if (kind == prompt_kind::go_to) {
+                check(p.text.size() <= GO_TO_LIMIT);
+            } else if (mode == MODE_ASCII) {
+                check(p.text.size() <= PATTERN_LIMIT);
+            }
+        }
+    }
     return 0;
 }
