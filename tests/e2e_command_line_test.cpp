@@ -12,19 +12,6 @@
 
 namespace {
 
-// A sparse file of `size` zero bytes but for the bytes given.
-std::string sparse_file(temp_dir &dir, const std::string &name, uint64_t size,
-                        const std::vector<uint64_t> &nonzero = {}) {
-    const std::string path = dir.path(name);
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
-    for (uint64_t offset : nonzero) {
-        EXPECT_EQ(pwrite(fd, "x", 1, static_cast<off_t>(offset)), 1);
-    }
-    close(fd);
-    return path;
-}
-
 std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -169,8 +156,8 @@ TEST(List, TroubleAndUsage) {
 
 TEST(List, AReadErrorIsTrouble) {
     temp_dir dir;
-    const std::string a = sparse_file(dir, "a.bin", 3000000, {100});
-    const std::string b = sparse_file(dir, "b.bin", 3000000);
+    const std::string a = dir.sparse("a.bin", 3000000, {{100, 'x'}});
+    const std::string b = dir.sparse("b.bin", 3000000);
     const run_result r =
         run_plain({"--list", a, b}, false, fault_environment("a.bin:2000000:4096:eio"));
     EXPECT_EQ(r.status, 2);
@@ -183,12 +170,12 @@ TEST(List, StreamsAndEndsQuietlyWhenItsReaderDoes) {
     // 1 GiB pairs with a difference every 64 KiB. Reading as far as 768 MiB
     // would meet a read error: a listing that waits for its end, or that
     // goes on after `head` has gone, ends with status 2 and a message.
-    std::vector<uint64_t> every;
+    std::vector<std::pair<uint64_t, char>> every;
     for (uint64_t at = 0; at < (uint64_t{1} << 30); at += 65536) {
-        every.push_back(at);
+        every.emplace_back(at, 'x');
     }
-    const std::string a = sparse_file(dir, "a.bin", uint64_t{1} << 30);
-    const std::string b = sparse_file(dir, "b.bin", uint64_t{1} << 30, every);
+    const std::string a = dir.sparse("a.bin", uint64_t{1} << 30);
+    const std::string b = dir.sparse("b.bin", uint64_t{1} << 30, every);
     std::string env;
     for (const std::string &e : fault_environment("a.bin:805306368:4096:eio")) {
         env += e + " ";

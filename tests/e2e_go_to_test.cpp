@@ -145,10 +145,7 @@ TEST(GoTo, HomeEndAndScreensAtBothEnds) {
 TEST(GoTo, EndAndScreensPastFourGibibytes) {
     temp_dir dir;
     const uint64_t size = (uint64_t{9} << 29) + 100; // 4.5 GiB and a bit
-    const std::string path = dir.path("big");
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
-    close(fd);
+    const std::string path = dir.sparse("big", size);
     term_session t({path}, 25, 80);
     wait_first_screen(t, 120000);
     // Nine hex digits: 15 bytes a row.

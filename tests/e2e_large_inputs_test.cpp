@@ -15,19 +15,6 @@ namespace {
 
 constexpr uint64_t FIVE_GIB = uint64_t{5} << 30;
 
-// A sparse file of `size` bytes, zero but for the given bytes.
-std::string sparse_file(temp_dir &dir, const std::string &name, uint64_t size,
-                        const std::vector<std::pair<uint64_t, char>> &bytes = {}) {
-    const std::string path = dir.path(name);
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
-    for (const auto &[offset, byte] : bytes) {
-        EXPECT_EQ(pwrite(fd, &byte, 1, static_cast<off_t>(offset)), 1);
-    }
-    close(fd);
-    return path;
-}
-
 bool empty_directory(const std::string &path) {
     return std::filesystem::is_empty(path);
 }
@@ -49,8 +36,8 @@ uint64_t bytes_read_by(int pid) {
 TEST(LargeFiles, FiveGibibytesWithADifferencePastFourGibibytes) {
     temp_dir dir;
     const uint64_t at = (uint64_t{9} << 29) + 12345; // 4.5 GiB and a bit
-    const std::string a = sparse_file(dir, "a", FIVE_GIB);
-    const std::string b = sparse_file(dir, "b", FIVE_GIB, {{at, 'x'}});
+    const std::string a = dir.sparse("a", FIVE_GIB);
+    const std::string b = dir.sparse("b", FIVE_GIB, {{at, 'x'}});
     term_session t({a, b}, 25, 80);
     wait_first_screen(t, 60000);
 
@@ -138,8 +125,8 @@ TEST(Pipes, FifoAndPipeAreReadOnceIntoAPrivateCopy) {
 
 TEST(LongBuilds, ShowProgressAndLeaveAtOnceOnQ) {
     temp_dir dir;
-    const std::string a = sparse_file(dir, "a", FIVE_GIB);
-    const std::string b = sparse_file(dir, "b", FIVE_GIB);
+    const std::string a = dir.sparse("a", FIVE_GIB);
+    const std::string b = dir.sparse("b", FIVE_GIB);
     term_session t({a, b}, 25, 80);
     ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Comparing..."; }, 5000))
         << t.row_text(24);
@@ -151,8 +138,8 @@ TEST(LongBuilds, ShowProgressAndLeaveAtOnceOnQ) {
 
 TEST(LongBuilds, KeysTypedDuringABuildApplyAfterIt) {
     temp_dir dir;
-    const std::string a = sparse_file(dir, "a", uint64_t{4} << 30);
-    const std::string b = sparse_file(dir, "b", uint64_t{4} << 30);
+    const std::string a = dir.sparse("a", uint64_t{4} << 30);
+    const std::string b = dir.sparse("b", uint64_t{4} << 30);
     term_session t({a, b}, 25, 80);
     ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Comparing..."; }, 5000));
     t.send("vm");
@@ -164,8 +151,8 @@ TEST(LongBuilds, KeysTypedDuringABuildApplyAfterIt) {
 
 TEST(LongBuilds, AShiftKeyStartsTheBuildAgainAndQuitLeavesIt) {
     temp_dir dir;
-    const std::string a = sparse_file(dir, "a", uint64_t{4} << 30);
-    const std::string b = sparse_file(dir, "b", uint64_t{4} << 30);
+    const std::string a = dir.sparse("a", uint64_t{4} << 30);
+    const std::string b = dir.sparse("b", uint64_t{4} << 30);
     term_session t({a, b}, 25, 80);
     ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Comparing..."; }, 5000));
     t.send("]]");
@@ -183,8 +170,8 @@ TEST(LongBuilds, AShiftKeyStartsTheBuildAgainAndQuitLeavesIt) {
 TEST(Resize, ABurstOfResizesBuildsTheMapOnce) {
     temp_dir dir;
     const uint64_t size = uint64_t{64} << 20;
-    const std::string a = sparse_file(dir, "a", size);
-    const std::string b = sparse_file(dir, "b", size);
+    const std::string a = dir.sparse("a", size);
+    const std::string b = dir.sparse("b", size);
     term_session t({a, b}, 25, 80);
     wait_first_screen(t);
     const uint64_t before = bytes_read_by(t.pid());

@@ -63,28 +63,6 @@ TEST(Search, NextAndPreviousDifferenceMoveStripAndCursor) {
     EXPECT_EQ(label(t), " 0x09c4");
 }
 
-TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
-    temp_dir dir;
-    // One sparse file compared with itself: a search through it finds nothing
-    // and takes long enough to be seen.
-    const uint64_t size = uint64_t{6} << 30;
-    const int fd = open(dir.path("a").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
-    close(fd);
-    term_session t({dir.path("a")}, 25, 80);
-    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 120000));
-    t.send("n");
-    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Searching..."; }, 10000))
-        << t.row_text(24);
-    const size_t before = beeps(t);
-    t.send("x");
-    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 2000));
-    EXPECT_EQ(label(t), " 0x0000");
-    EXPECT_EQ(beeps(t), before); // cancelled, not "nothing found"
-    t.send("q");
-    EXPECT_EQ(t.wait_exit(), 0);
-}
-
 namespace {
 
 std::string bottom(const term_session &t) {
@@ -174,22 +152,23 @@ TEST(Search, FindTextAndHexForwardAndBackward) {
     EXPECT_EQ(label(t), " 0x0f9f");
 }
 
-TEST(Search, ALongFindIsCancelledByAKey) {
+TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
     temp_dir dir;
-    const uint64_t size = uint64_t{6} << 30;
-    const int fd = open(dir.path("a").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
-    close(fd);
-    term_session t({dir.path("a")}, 25, 80);
+    // One sparse file compared with itself: a search through it finds nothing
+    // and takes long enough to be seen.
+    term_session t({dir.sparse("a", uint64_t{6} << 30)}, 25, 80);
     ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 120000));
-    t.send("/needle\r");
-    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Searching..."; }, 10000))
-        << t.row_text(24);
-    const size_t before = beeps(t);
-    t.send("x");
-    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 2000));
-    EXPECT_EQ(label(t), " 0x0000");
-    EXPECT_EQ(beeps(t), before); // cancelled: no beep and no message
+    // "n", a find and "i": each is cancelled by a key, with no beep and no message.
+    for (const std::string keys : {"n", "/needle\r", "i"}) {
+        t.send(keys);
+        ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Searching..."; }, 10000))
+            << keys << ": " << t.row_text(24);
+        const size_t before = beeps(t);
+        t.send("x");
+        ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 2000)) << keys;
+        EXPECT_EQ(label(t), " 0x0000") << keys;
+        EXPECT_EQ(beeps(t), before) << keys;
+    }
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
 }

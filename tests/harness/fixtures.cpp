@@ -1,9 +1,11 @@
 #include "fixtures.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <unistd.h>
 
 temp_dir::temp_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "bivisor-test-XXXXXX").string();
@@ -34,4 +36,20 @@ std::string temp_dir::file(const std::string &name, std::string_view bytes) {
 
 std::string temp_dir::filled(const std::string &name, size_t size, char byte) {
     return file(name, std::string(size, byte));
+}
+
+std::string temp_dir::sparse(const std::string &name, uint64_t size,
+                             const std::vector<std::pair<uint64_t, char>> &bytes) {
+    const std::string p = path(name);
+    const int fd = open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        throw std::runtime_error("sparse file " + p);
+    }
+    for (const auto &[offset, byte] : bytes) {
+        if (pwrite(fd, &byte, 1, static_cast<off_t>(offset)) != 1) {
+            throw std::runtime_error("sparse file " + p);
+        }
+    }
+    close(fd);
+    return p;
 }

@@ -1,8 +1,11 @@
 // Test files in a private temporary directory, removed with the fixture.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class temp_dir {
   public:
@@ -15,6 +18,9 @@ class temp_dir {
     std::string file(const std::string &name, std::string_view bytes);
     // A file of `size` bytes that holds `byte` at every offset.
     std::string filled(const std::string &name, size_t size, char byte);
+    // A sparse file of `size` zero bytes but for the bytes given (offset, value).
+    std::string sparse(const std::string &name, uint64_t size,
+                       const std::vector<std::pair<uint64_t, char>> &bytes = {});
     std::string path(const std::string &name) const;
     const std::string &root() const {
         return root_;
