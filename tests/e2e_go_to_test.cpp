@@ -185,7 +185,7 @@ TEST(Help, OpensOnHOrF1AndAnyKeyClosesIt) {
         EXPECT_TRUE(t.running());
         EXPECT_EQ(t.cell(2, 3).bg, BLUE); // the map is back
         EXPECT_EQ(label(t), " 0x0000");
-        t.press("h" + std::string(keys::ESCAPE));
+        t.press(std::string("h") + std::string(keys::ESCAPE));
         EXPECT_TRUE(t.running());
         EXPECT_EQ(t.cell(2, 3).bg, BLUE);
         t.press("hv");
