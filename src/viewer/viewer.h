@@ -1,6 +1,8 @@
 // The comparison viewer: shared records, colour pairs, cell states, and the
-// rules and drawing operations of its four concerns (set-up and event loop,
-// frame, byte rows, difference map).
+// rules and drawing operations of its first concerns (set-up and event loop,
+// frame, byte rows, difference map). Later concerns have headers of their
+// own: file_reads.h, diff_search.h, find.h, go_to.h, prompt.h, shift.h,
+// help.h, terminal.h, and keys.h for what the key loop shares with them.
 //
 // The rules are plain functions of plain values, free of curses calls, so that
 // they can be tested without a terminal; the drawing functions are thin shells
