@@ -112,6 +112,13 @@ TEST(GoTo, BadOffsetsEscapeAndResizeKeepThePrompt) {
     EXPECT_TRUE(t.running());
     t.send(std::string(keys::ESCAPE) + "q");
     EXPECT_EQ(t.wait_exit(), 0);
+
+    // On a narrow screen a long text keeps its end in sight, with the cursor after it.
+    term_session n({a}, 16, 30);
+    wait_first_screen(n);
+    n.press("/abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(n.row_text(15), "  Find: <ghijklmnopqrstuvwxyz ");
+    EXPECT_EQ(n.cursor(), std::make_pair(15, 29));
 }
 
 TEST(GoTo, HomeEndAndScreensAtBothEnds) {

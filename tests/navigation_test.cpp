@@ -123,6 +123,11 @@ TEST(Prompt, EditingKeys) {
     }
     EXPECT_EQ(edit_prompt(h, 'g', MODE_HEX), prompt_outcome::refused);
     EXPECT_EQ(prompt_line(h), "Find backward: dE 0");
+    // Too wide for the bar: the start of the text gives way, its end stays.
+    prompt_state w{prompt_kind::find_forward, "0123456789abcdef"};
+    EXPECT_EQ(prompt_line(w, 22), "Find: 0123456789abcdef");
+    EXPECT_EQ(prompt_line(w, 21), "Find: <23456789abcdef");
+    EXPECT_EQ(prompt_line(w, 10), "Find: <def");
     h.text = std::string(128, 'a');
     EXPECT_EQ(edit_prompt(h, 'a', MODE_HEX), prompt_outcome::refused);
     EXPECT_EQ(edit_prompt(h, ' ', MODE_HEX), prompt_outcome::editing);

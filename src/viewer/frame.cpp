@@ -129,7 +129,8 @@ void draw_bottom_line(const viewer_state &state) {
     if (!prompting && state.message.empty()) {
         return;
     }
-    const std::string text = prompting ? prompt_line(state.prompt) : state.message;
+    // The prompt keeps the last column free for the cursor after its text.
+    const std::string text = prompting ? prompt_line(state.prompt, state.cols - 3) : state.message;
     init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
     const int frame = frame_attribute();
     attron(frame);

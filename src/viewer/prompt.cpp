@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -90,9 +93,53 @@ prompt_outcome edit_prompt(prompt_state &prompt, int key, int mode) {
     return prompt_outcome::editing;
 }
 
-std::string prompt_line(const prompt_state &prompt) {
-    std::string line = prompt_label(prompt.kind);
-    line += display_name(prompt.text);
+namespace {
+
+// The display width of each character of a text in the locale's encoding,
+// with the byte length of each.
+std::vector<std::pair<size_t, int>> character_widths(const std::string &text) {
+    std::vector<std::pair<size_t, int>> widths;
+    std::mbstate_t state{};
+    for (size_t i = 0; i < text.size();) {
+        wchar_t c = 0;
+        size_t n = mbrtowc(&c, text.data() + i, text.size() - i, &state);
+        if (n == 0 || n > text.size() - i) {
+            n = 1; // display_name leaves nothing undecodable; count it as one column
+            state = std::mbstate_t{};
+        }
+        widths.emplace_back(n, std::max(wcwidth(c), 0));
+        i += n;
+    }
+    return widths;
+}
+
+} // namespace
+
+std::string prompt_line(const prompt_state &prompt, int columns) {
+    const std::string label = prompt_label(prompt.kind);
+    std::string text = display_name(prompt.text);
+    const auto widths = character_widths(text);
+    int width = 0;
+    for (const auto &[bytes, w] : widths) {
+        width += w;
+    }
+    const int room = columns - static_cast<int>(label.size());
+    if (width > room && room > 1) {
+        // Drop characters from the start until "<" and the rest fit.
+        size_t cut = 0;
+        for (const auto &[bytes, w] : widths) {
+            if (width + 1 <= room) {
+                break;
+            }
+            width -= w;
+            cut += bytes;
+        }
+        std::string shown(1, '<');
+        shown.append(text, cut, std::string::npos);
+        text = std::move(shown);
+    }
+    std::string line = label;
+    line += text;
     return line;
 }
 

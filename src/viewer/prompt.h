@@ -37,4 +37,6 @@ bool prompt_accepts(prompt_kind kind, int mode, const std::string &text, int byt
 prompt_outcome edit_prompt(prompt_state &prompt, int key, int mode);
 
 // What the bottom bar shows while the prompt is open: its label and text.
-std::string prompt_line(const prompt_state &prompt);
+// When that is wider than `columns`, the text's start gives way to "<" so
+// that its end, where the typing goes on, stays in sight.
+std::string prompt_line(const prompt_state &prompt, int columns = 1 << 30);
