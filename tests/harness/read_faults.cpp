@@ -32,8 +32,8 @@ struct fault {
 const std::vector<fault> &faults() {
     static const std::vector<fault> all = [] {
         std::vector<fault> list;
-        const char *spec = getenv("BIVISOR_FAULTS");
-        std::string rest = spec != nullptr ? spec : "";
+        const char *configured = getenv("BIVISOR_FAULTS");
+        std::string rest = configured != nullptr ? configured : "";
         while (!rest.empty()) {
             const size_t end = rest.find(';');
             const std::string one = rest.substr(0, end);
