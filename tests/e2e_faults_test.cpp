@@ -21,23 +21,11 @@ constexpr uint64_t FAULT_AT = 1200000;
 
 // Two files of random bytes that differ only at DIFFERENCE_AT.
 std::pair<std::string, std::string> random_pair(temp_dir &dir) {
-    std::string bytes(PAIR_SIZE, '\0');
-    std::mt19937 random(5);
-    for (char &c : bytes) {
-        c = static_cast<char>(random());
-    }
+    std::string bytes = random_bytes(PAIR_SIZE, 5);
     const std::string a = dir.file("a.bin", bytes);
     bytes[DIFFERENCE_AT] = static_cast<char>(bytes[DIFFERENCE_AT] ^ 0x55);
     const std::string b = dir.file("b.bin", bytes);
     return {a, b};
-}
-
-std::string label(const term_session &t) {
-    return t.text(0, t.cols() - 11, 9); // a label of six digits
-}
-
-size_t beeps(const term_session &t) {
-    return static_cast<size_t>(std::count(t.output().begin(), t.output().end(), '\a'));
 }
 
 // The screen position of the map cell that holds an offset, on 25 x 80.
@@ -69,15 +57,15 @@ TEST(ReadErrors, AFailedReadEndsThatFilesDataForTheMapTheSearchAndTheRows) {
     // "n" stops where the first file's data ends, and nowhere after it.
     t.press("n");
     // Six digits, 15 bytes a row: side A from column 11, side B from 44.
-    EXPECT_EQ(label(t), " 0x124f80");
+    EXPECT_EQ(shown_label(t, 9), " 0x124f80");
     EXPECT_EQ(t.text(18, 2, 9), "0x124f80 ");
     EXPECT_EQ(t.cell(18, 11).bg, CYAN); // side A: no byte
     EXPECT_EQ(t.text(18, 11, 4), "    ");
     EXPECT_EQ(t.cell(18, 44).bg, RED); // side B: a byte only it has
-    const size_t before = beeps(t);
+    const size_t before = beep_count(t);
     t.press("n");
-    EXPECT_EQ(label(t), " 0x124f80");
-    EXPECT_EQ(beeps(t), before + 1);
+    EXPECT_EQ(shown_label(t, 9), " 0x124f80");
+    EXPECT_EQ(beep_count(t), before + 1);
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
 }
@@ -94,7 +82,8 @@ TEST(ReadErrors, ShortAndInterruptedReadsChangeNothing) {
     EXPECT_EQ(t.cell(row, col - 1).bg, BLUE);
     EXPECT_EQ(t.cell(row, col + 1).bg, BLUE);
     t.send("n"); // the search through short reads takes a moment
-    EXPECT_TRUE(t.wait_until([&] { return label(t) == " 0x16e360"; })) << label(t);
+    EXPECT_TRUE(t.wait_until([&] { return shown_label(t, 9) == " 0x16e360"; }))
+        << shown_label(t, 9);
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
 }

@@ -13,16 +13,6 @@ namespace {
 
 const std::string MIXED_ASCII = "Quit: q | Hex Mode: m | Full View: v | Page & Arrow Keys to Move";
 
-std::string label(const term_session &t) {
-    return t.text(0, t.cols() - 9, 7);
-}
-
-std::string bottom(const term_session &t) {
-    std::string s = t.row_text(t.rows() - 1).substr(2);
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
 // A file of `size` bytes whose byte at offset i is i % 251.
 std::string counting(size_t size) {
     std::string s(size, '\0');
@@ -40,16 +30,16 @@ TEST(GoTo, HexDecimalRelativeAndPercentOffsets) {
     term_session t({a}, 25, 80);
     wait_first_screen(t);
     t.press("g");
-    EXPECT_EQ(bottom(t), "Go to offset:");
+    EXPECT_EQ(bottom_text(t), "Go to offset:");
     // The terminal's cursor shows at the end of the text typed.
     EXPECT_TRUE(t.cursor_visible());
     t.press("0x1F4");
-    EXPECT_EQ(bottom(t), "Go to offset: 0x1F4");
+    EXPECT_EQ(bottom_text(t), "Go to offset: 0x1F4");
     EXPECT_EQ(t.cursor(), std::make_pair(24, 21));
     t.press("\r");
     EXPECT_FALSE(t.cursor_visible());
-    EXPECT_EQ(bottom(t), MIXED_ASCII);
-    EXPECT_EQ(label(t), " 0x01f4");
+    EXPECT_EQ(bottom_text(t), MIXED_ASCII);
+    EXPECT_EQ(shown_label(t), " 0x01f4");
     // The strip starts there (three digits, 16 bytes a row); 500 % 251 = 249.
     EXPECT_EQ(t.text(18, 2, 6), "0x1f4 ");
     EXPECT_EQ(t.text(18, 8, 4), " . .");
@@ -65,14 +55,14 @@ TEST(GoTo, HexDecimalRelativeAndPercentOffsets) {
     };
     for (const go_case &c : cases) {
         t.press("g" + c.typed + "\r");
-        EXPECT_EQ(label(t), c.label) << c.typed;
+        EXPECT_EQ(shown_label(t), c.label) << c.typed;
     }
     // The full view too, with mode and view kept.
     t.press("vmg0x10\r");
-    EXPECT_EQ(label(t), " 0x0010");
+    EXPECT_EQ(shown_label(t), " 0x0010");
     EXPECT_EQ(t.text(3, 2, 6), "0x010 ");
     EXPECT_EQ(t.text(3, 8, 2), "10");
-    EXPECT_EQ(bottom(t), "Quit: q | ASCII Mode: m | Mixed View: v | Arrow Keys to Move");
+    EXPECT_EQ(bottom_text(t), "Quit: q | ASCII Mode: m | Mixed View: v | Arrow Keys to Move");
 }
 
 TEST(GoTo, BadOffsetsEscapeAndResizeKeepThePrompt) {
@@ -83,28 +73,26 @@ TEST(GoTo, BadOffsetsEscapeAndResizeKeepThePrompt) {
     t.press("g0x40\r");
     for (const std::string typed : {"0x", "+", "-0x", "%", "99999999999999999999"}) {
         t.press("g" + typed + "\r");
-        EXPECT_EQ(bottom(t), "Not an offset: " + typed);
-        EXPECT_EQ(label(t), " 0x0040");
+        EXPECT_EQ(bottom_text(t), "Not an offset: " + typed);
+        EXPECT_EQ(shown_label(t), " 0x0040");
         t.press("x"); // the next key clears the message
-        EXPECT_EQ(bottom(t), MIXED_ASCII);
+        EXPECT_EQ(bottom_text(t), MIXED_ASCII);
     }
     // A byte that can never be part of an offset is refused with a beep.
-    const size_t beeps =
-        static_cast<size_t>(std::count(t.output().begin(), t.output().end(), '\a'));
+    const size_t beeps = beep_count(t);
     t.press("g1q");
-    EXPECT_EQ(bottom(t), "Go to offset: 1");
-    EXPECT_EQ(static_cast<size_t>(std::count(t.output().begin(), t.output().end(), '\a')),
-              beeps + 1);
+    EXPECT_EQ(bottom_text(t), "Go to offset: 1");
+    EXPECT_EQ(beep_count(t), beeps + 1);
     // A resize rebuilds the map and keeps the prompt and its text.
     t.resize(30, 100);
     t.settle(300);
-    EXPECT_EQ(bottom(t), "Go to offset: 1");
+    EXPECT_EQ(bottom_text(t), "Go to offset: 1");
     t.press("\177"
             "2");
-    EXPECT_EQ(bottom(t), "Go to offset: 2");
+    EXPECT_EQ(bottom_text(t), "Go to offset: 2");
     // Escape leaves the prompt with nothing changed; the viewer goes on.
     t.press(keys::ESCAPE);
-    EXPECT_EQ(bottom(t), MIXED_ASCII);
+    EXPECT_EQ(bottom_text(t), MIXED_ASCII);
     EXPECT_EQ(t.text(0, 100 - 9, 7), " 0x0040");
     EXPECT_TRUE(t.running());
     // Keys that would quit are text for the prompt, or refused.
@@ -145,7 +133,7 @@ TEST(GoTo, HomeEndAndScreensAtBothEnds) {
     };
     for (const step &s : steps) {
         t.press(s.key);
-        EXPECT_EQ(label(t), s.label) << "after " << s.key;
+        EXPECT_EQ(shown_label(t), s.label) << "after " << s.key;
     }
 }
 
@@ -181,7 +169,7 @@ TEST(Help, OpensOnHOrF1AndAnyKeyClosesIt) {
         EXPECT_EQ(t.text(2, 3, 4), "Keys");
         EXPECT_EQ(t.text(21, 3, 40), "A 3000 bytes, B 2000 bytes; a map cell h");
         EXPECT_EQ(t.cell(12, 40).bg, WHITE);
-        EXPECT_EQ(bottom(t), MIXED_ASCII); // the frame stays
+        EXPECT_EQ(bottom_text(t), MIXED_ASCII); // the frame stays
         bool n_and_p = false;
         for (int row = 3; row < 21; ++row) {
             n_and_p = n_and_p || t.text(row, 3, 5) == "n, p ";
@@ -191,12 +179,12 @@ TEST(Help, OpensOnHOrF1AndAnyKeyClosesIt) {
         t.press("q");
         EXPECT_TRUE(t.running());
         EXPECT_EQ(t.cell(2, 3).bg, BLUE); // the map is back
-        EXPECT_EQ(label(t), " 0x0000");
+        EXPECT_EQ(shown_label(t), " 0x0000");
         t.press(std::string("h") + std::string(keys::ESCAPE));
         EXPECT_TRUE(t.running());
         EXPECT_EQ(t.cell(2, 3).bg, BLUE);
         t.press("hv");
-        EXPECT_EQ(bottom(t), MIXED_ASCII); // "v" only closed the help
+        EXPECT_EQ(bottom_text(t), MIXED_ASCII); // "v" only closed the help
         t.send("q");
         EXPECT_EQ(t.wait_exit(), 0);
     }

@@ -9,18 +9,6 @@
 #include <random>
 #include <unistd.h>
 
-namespace {
-
-std::string label(const term_session &t) {
-    return t.text(0, t.cols() - 9, 7);
-}
-
-size_t beeps(const term_session &t) {
-    return static_cast<size_t>(std::count(t.output().begin(), t.output().end(), '\a'));
-}
-
-} // namespace
-
 TEST(Search, NextAndPreviousDifferenceMoveStripAndCursor) {
     temp_dir dir;
     std::string a(3000, 'a');
@@ -33,7 +21,7 @@ TEST(Search, NextAndPreviousDifferenceMoveStripAndCursor) {
     term_session t({fa, fb}, 25, 80);
     wait_first_screen(t);
     t.press("n");
-    EXPECT_EQ(label(t), " 0x0064");
+    EXPECT_EQ(shown_label(t), " 0x0064");
     // Three digits, 16 bytes a row: side A from column 8, side B from 43.
     EXPECT_EQ(t.text(18, 2, 6), "0x064 ");
     EXPECT_EQ(t.text(18, 8, 4), " a a");
@@ -42,53 +30,34 @@ TEST(Search, NextAndPreviousDifferenceMoveStripAndCursor) {
     // 3000 bytes in 1064 cells of 3 (and 2): offset 100 is in cell 33.
     EXPECT_EQ(t.cell(2, 2 + 33).bg, YELLOW);
     t.press("n");
-    EXPECT_EQ(label(t), " 0x09c4");
-    const size_t before = beeps(t);
+    EXPECT_EQ(shown_label(t), " 0x09c4");
+    const size_t before = beep_count(t);
     t.press("n");
-    EXPECT_EQ(label(t), " 0x09c4"); // no further difference: it stays, and beeps
-    EXPECT_EQ(beeps(t), before + 1);
+    EXPECT_EQ(shown_label(t), " 0x09c4"); // no further difference: it stays, and beeps
+    EXPECT_EQ(beep_count(t), before + 1);
     t.press("p");
-    EXPECT_EQ(label(t), " 0x0064");
+    EXPECT_EQ(shown_label(t), " 0x0064");
     t.press("p");
-    EXPECT_EQ(label(t), " 0x0064");
-    EXPECT_EQ(beeps(t), before + 2);
+    EXPECT_EQ(shown_label(t), " 0x0064");
+    EXPECT_EQ(beep_count(t), before + 2);
     // The same in the full view; the mode and the view stay.
     t.press("v");
     t.press("m");
     t.press("n");
-    EXPECT_EQ(label(t), " 0x09c4");
+    EXPECT_EQ(shown_label(t), " 0x09c4");
     EXPECT_EQ(t.text(24, 2, 60), "Quit: q | ASCII Mode: m | Mixed View: v | Arrow Keys to Move");
     // Upper-case letters only redraw.
     t.press("P");
-    EXPECT_EQ(label(t), " 0x09c4");
+    EXPECT_EQ(shown_label(t), " 0x09c4");
 }
-
-namespace {
-
-std::string bottom(const term_session &t) {
-    std::string s = t.row_text(t.rows() - 1).substr(2);
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
-std::string random_text(size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string s(n, '\0');
-    for (char &c : s) {
-        c = static_cast<char>(random());
-    }
-    return s;
-}
-
-} // namespace
 
 TEST(Search, NextAndPreviousCrossAChangedBlockInOneStep) {
     temp_dir dir;
     // Three changed blocks of 4 KiB of random bytes, in which equal bytes by
     // chance never split a region.
-    const std::string a = random_text(100000, 1);
+    const std::string a = random_bytes(100000, 1);
     std::string b = a;
-    const std::string noise = random_text(3 * 4096, 2);
+    const std::string noise = random_bytes(3 * 4096, 2);
     for (size_t block = 0; block < 3; ++block) {
         b.replace(20000 + block * 30000, 4096, noise.substr(block * 4096, 4096));
     }
@@ -100,9 +69,9 @@ TEST(Search, NextAndPreviousCrossAChangedBlockInOneStep) {
             t.text(0, 80 - 2 - static_cast<int>(strlen(want)), static_cast<int>(strlen(want))),
             want);
     }
-    const size_t before = beeps(t);
+    const size_t before = beep_count(t);
     t.press("n");
-    EXPECT_EQ(beeps(t), before + 1);
+    EXPECT_EQ(beep_count(t), before + 1);
     // From inside a region, "p" goes to that region's own start first.
     t.press("g+100\r");
     t.press("p");
@@ -121,35 +90,35 @@ TEST(Search, FindTextAndHexForwardAndBackward) {
     term_session t({dir.file("a", a), dir.file("b", b)}, 25, 80);
     wait_first_screen(t);
     t.press("/hello");
-    EXPECT_EQ(bottom(t), "Find: hello");
+    EXPECT_EQ(bottom_text(t), "Find: hello");
     t.press("\r");
-    EXPECT_EQ(label(t), " 0x0064");
+    EXPECT_EQ(shown_label(t), " 0x0064");
     // Four digits, 16 bytes a row: side A from column 9, side B from 44.
     EXPECT_EQ(t.text(18, 9, 10), " h e l l o");
     // Enter with nothing typed finds the same text again, in either file.
     t.press("/\r");
-    EXPECT_EQ(label(t), " 0x012c");
+    EXPECT_EQ(shown_label(t), " 0x012c");
     EXPECT_EQ(t.text(18, 44, 10), " h e l l o");
-    const size_t before = beeps(t);
+    const size_t before = beep_count(t);
     t.press("/\r");
-    EXPECT_EQ(label(t), " 0x012c");
-    EXPECT_EQ(bottom(t), "Not found: hello");
-    EXPECT_EQ(beeps(t), before + 1);
+    EXPECT_EQ(shown_label(t), " 0x012c");
+    EXPECT_EQ(bottom_text(t), "Not found: hello");
+    EXPECT_EQ(beep_count(t), before + 1);
     t.press("x");
-    EXPECT_EQ(bottom(t), "Quit: q | Hex Mode: m | Full View: v | Page & Arrow Keys to Move");
+    EXPECT_EQ(bottom_text(t), "Quit: q | Hex Mode: m | Full View: v | Page & Arrow Keys to Move");
     // Backward.
     t.press("?hello\r");
-    EXPECT_EQ(label(t), " 0x0064");
+    EXPECT_EQ(shown_label(t), " 0x0064");
     // Hex mode: pairs of digits, spaces ignored, either case.
     t.press("m/de AD be EF\r");
-    EXPECT_EQ(label(t), " 0x0fa0");
+    EXPECT_EQ(shown_label(t), " 0x0fa0");
     EXPECT_EQ(t.text(18, 9, 8), "deadbeef");
     t.press("/abc\r");
-    EXPECT_EQ(bottom(t), "Not a byte string: abc");
-    EXPECT_EQ(label(t), " 0x0fa0");
+    EXPECT_EQ(bottom_text(t), "Not a byte string: abc");
+    EXPECT_EQ(shown_label(t), " 0x0fa0");
     // The nearest before it: B's dots just before, where A has none to match.
     t.press("?2e 2E\r");
-    EXPECT_EQ(label(t), " 0x0f9f");
+    EXPECT_EQ(shown_label(t), " 0x0f9f");
 }
 
 TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
@@ -163,11 +132,11 @@ TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
         t.send(keys);
         ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Searching..."; }, 10000))
             << keys << ": " << t.row_text(24);
-        const size_t before = beeps(t);
+        const size_t before = beep_count(t);
         t.send("x");
         ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 2000)) << keys;
-        EXPECT_EQ(label(t), " 0x0000") << keys;
-        EXPECT_EQ(beeps(t), before) << keys;
+        EXPECT_EQ(shown_label(t), " 0x0000") << keys;
+        EXPECT_EQ(beep_count(t), before) << keys;
     }
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
@@ -175,7 +144,7 @@ TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
 
 TEST(Search, IdenticalOrWhereTheFilesFirstDiffer) {
     temp_dir dir;
-    const std::string a = random_text(3000, 3);
+    const std::string a = random_bytes(3000, 3);
     std::string first = a;
     first[0] = static_cast<char>(first[0] ^ 1);
     struct info_case {
@@ -191,10 +160,10 @@ TEST(Search, IdenticalOrWhereTheFilesFirstDiffer) {
         term_session t({dir.file("a", a), dir.file("b", c.b)}, 25, 80);
         wait_first_screen(t);
         t.press("i");
-        EXPECT_EQ(bottom(t), c.said);
-        EXPECT_EQ(label(t), " 0x0000");
+        EXPECT_EQ(bottom_text(t), c.said);
+        EXPECT_EQ(shown_label(t), " 0x0000");
         t.press("x");
-        EXPECT_EQ(bottom(t).substr(0, 4), "Quit");
+        EXPECT_EQ(bottom_text(t).substr(0, 4), "Quit");
     }
     // Cut at the edge of a narrow screen, like the status text.
     term_session n({dir.file("a", a), dir.file("b", a)}, 16, 20);

@@ -8,19 +8,6 @@
 
 namespace {
 
-std::string random_text(size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string s(n, '\0');
-    for (char &c : s) {
-        c = static_cast<char>('a' + random() % 26);
-    }
-    return s;
-}
-
-std::string label(const term_session &t) {
-    return t.text(0, t.cols() - 9, 7);
-}
-
 // Counts the map cells (rows 2 to 15 on 25 x 80) in a colour.
 int cells_in(const term_session &t, int colour) {
     int n = 0;
@@ -36,7 +23,7 @@ int cells_in(const term_session &t, int colour) {
 
 TEST(Shift, AlignLinesUpInsertedBytes) {
     temp_dir dir;
-    const std::string a = random_text(30000, 1);
+    const std::string a = random_bytes(30000, 1);
     const std::string b = std::string(512, '#') + a; // 512 bytes put in front
     term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80);
     wait_first_screen(t);
@@ -59,14 +46,14 @@ TEST(Shift, AlignLinesUpInsertedBytes) {
 
 TEST(Shift, AlignAfterMissingBytes) {
     temp_dir dir;
-    const std::string a = random_text(30000, 2);
+    const std::string a = random_bytes(30000, 2);
     const std::string b = a.substr(0, 8000) + a.substr(8100); // 100 bytes of A missing
     term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80);
     wait_first_screen(t);
     t.press("n");
-    EXPECT_EQ(label(t), " 0x1f40");
+    EXPECT_EQ(shown_label(t), " 0x1f40");
     t.press("a");
-    EXPECT_EQ(label(t), " 0x1f40");
+    EXPECT_EQ(shown_label(t), " 0x1f40");
     EXPECT_EQ(t.text(17, 44, 16), " b.bin -0x64    ");
     // After the change the files agree: every cell from it on is blue.
     cell_map map;

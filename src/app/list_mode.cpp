@@ -54,36 +54,35 @@ int run_list(const std::vector<const char *> &names) {
     pair_reader reader({fileno(a.stream), fileno(b.stream), 0}, SEARCH_CHUNK);
     posix_fadvise(fileno(a.stream), 0, 0, POSIX_FADV_SEQUENTIAL);
     posix_fadvise(fileno(b.stream), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A read error ends the listing: nothing found from then on is sure.
+    const auto read_failed = [&] { return reader.error_a != 0 || reader.error_b != 0; };
     bool differ = false;
     bool output_closed = false;
     auto last_flush = std::chrono::steady_clock::now();
     const auto sink = [&](const region &g, bool ended) {
-        // A read error ends the listing: nothing found from then on is sure.
-        if (reader.error_a != 0 || reader.error_b != 0) {
+        if (read_failed()) {
             return false;
         }
         if (!ended) {
             return true;
         }
-        const std::string line = list_line(g);
         const auto now = std::chrono::steady_clock::now();
-        if (fputs(line.c_str(), stdout) == EOF ||
-            ((!differ || now - last_flush >= FLUSH_PERIOD) && fflush(stdout) == EOF)) {
+        const bool flush = !differ || now - last_flush >= FLUSH_PERIOD;
+        if (fputs(list_line(g).c_str(), stdout) == EOF || (flush && fflush(stdout) == EOF)) {
             output_closed = true;
         }
-        if (!differ || now - last_flush >= FLUSH_PERIOD) {
+        if (flush) {
             last_flush = now;
         }
         differ = true;
         return !output_closed;
     };
-    scan_regions(reader, 0, reader.end(), sink,
-                 [&](uint64_t) { return reader.error_a == 0 && reader.error_b == 0; });
+    scan_regions(reader, 0, reader.end(), sink, [&](uint64_t) { return !read_failed(); });
     if (fflush(stdout) == EOF) {
         output_closed = true;
     }
     int status = differ ? LIST_DIFFERENT : LIST_SAME;
-    if (!output_closed && (reader.error_a != 0 || reader.error_b != 0)) {
+    if (!output_closed && read_failed()) {
         status = trouble(names[reader.error_a != 0 ? 0 : 1],
                          reader.error_a != 0 ? reader.error_a : reader.error_b);
     }

@@ -140,16 +140,18 @@ scan_outcome scan_regions(pair_reader &r, uint64_t from, uint64_t to, const regi
     return t.stopped ? scan_outcome::stopped : scan_outcome::complete;
 }
 
-search_result next_region(const pair_source &source, uint64_t first, size_t chunk,
+namespace {
+
+// The first region start at or after `first`, scanning from `from` (at most
+// `first`): what lies before `from` is not looked at.
+search_result first_start(const pair_source &source, uint64_t from, uint64_t first, size_t chunk,
                           const search_progress &progress) {
     pair_reader r(source, chunk);
     const uint64_t end = r.end();
-    if (first >= end) {
-        return {search_outcome::none, first};
-    }
-    // Whether a region starts at `first` depends on the offsets just before it.
-    const uint64_t from = first >= REGION_GAP ? first - REGION_GAP : 0;
     search_result result{search_outcome::none, first};
+    if (first >= end) {
+        return result;
+    }
     const scan_outcome o = scan_regions(
         r, from, end,
         [&](const region &g, bool ended) {
@@ -160,10 +162,16 @@ search_result next_region(const pair_source &source, uint64_t first, size_t chun
             return true;
         },
         [&](uint64_t reached) { return !progress || progress(reached - from, end - from); });
-    if (o == scan_outcome::cancelled) {
-        return {search_outcome::cancelled, first};
-    }
-    return result;
+    return o == scan_outcome::cancelled ? search_result{search_outcome::cancelled, first} : result;
+}
+
+} // namespace
+
+search_result next_region(const pair_source &source, uint64_t first, size_t chunk,
+                          const search_progress &progress) {
+    // Whether a region starts at `first` depends on the offsets just before it.
+    const uint64_t from = first >= REGION_GAP ? first - REGION_GAP : 0;
+    return first_start(source, from, first, chunk, progress);
 }
 
 search_result previous_region(const pair_source &source, uint64_t limit, size_t chunk,
@@ -202,25 +210,9 @@ search_result previous_region(const pair_source &source, uint64_t limit, size_t 
 
 search_result first_difference(const pair_source &source, uint64_t from, size_t chunk,
                                const search_progress &progress) {
-    pair_reader r(source, chunk);
-    const uint64_t end = r.end();
-    search_result result{search_outcome::none, from};
-    if (from >= end) {
-        return result;
-    }
     // Scanned from `from` itself, with nothing before it looked at, the
     // first region that starts is the first offset that differs.
-    const scan_outcome o = scan_regions(
-        r, from, end,
-        [&](const region &g, bool ended) {
-            if (!ended) {
-                result = {search_outcome::found, g.start};
-                return false;
-            }
-            return true;
-        },
-        [&](uint64_t reached) { return !progress || progress(reached - from, end - from); });
-    return o == scan_outcome::cancelled ? search_result{search_outcome::cancelled, from} : result;
+    return first_start(source, from, from, chunk, progress);
 }
 
 std::string comparison_text(bool differ, uint64_t first_difference, uint64_t size_a,

@@ -38,7 +38,7 @@ after_key previous_difference(viewer_state &state, loop_context &loop, const que
 
 after_key tell_comparison(viewer_state &state, loop_context &loop, const queued_key &) {
     const search_result r = run_search(state, loop, [&](const search_progress &progress) {
-        return next_region(source_of(state), 0, SEARCH_CHUNK, progress);
+        return first_difference(source_of(state), 0, SEARCH_CHUNK, progress);
     });
     if (r.outcome == search_outcome::cancelled) {
         return after_key::redraw;

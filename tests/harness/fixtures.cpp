@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -52,4 +53,13 @@ std::string temp_dir::sparse(const std::string &name, uint64_t size,
     }
     close(fd);
     return p;
+}
+
+std::string random_bytes(size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string s(n, '\0');
+    for (char &c : s) {
+        c = static_cast<char>(random());
+    }
+    return s;
 }

@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+// `n` pseudo-random bytes, the same for the same seed.
+std::string random_bytes(size_t n, unsigned seed);
+
 class temp_dir {
   public:
     temp_dir();

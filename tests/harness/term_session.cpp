@@ -437,3 +437,17 @@ bool terminal_restored(const term_session &t) {
     const termios m = t.modes();
     return (m.c_lflag & ICANON) && (m.c_lflag & ECHO);
 }
+
+std::string shown_label(const term_session &t, int width) {
+    return t.text(0, t.cols() - 2 - width, width);
+}
+
+std::string bottom_text(const term_session &t) {
+    std::string s = t.row_text(t.rows() - 1).substr(2);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+size_t beep_count(const term_session &t) {
+    return static_cast<size_t>(std::count(t.output().begin(), t.output().end(), '\a'));
+}

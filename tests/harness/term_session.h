@@ -136,6 +136,16 @@ class term_session {
     bool cursor_visible_ = true;
 };
 
+// The top bar's offset label: its last `width` characters, which end two
+// columns before the right edge (" 0x0000" is 7 wide).
+std::string shown_label(const term_session &t, int width = 7);
+
+// The bottom bar's text from column 2, without the blanks after it.
+std::string bottom_text(const term_session &t);
+
+// How many beeps the program has sent so far.
+size_t beep_count(const term_session &t);
+
 // Waits until the program's first screen is complete: the bottom bar shows
 // its status text (after any map build). Fails the test on timeout.
 void wait_first_screen(term_session &t, int timeout_ms = 30000);
