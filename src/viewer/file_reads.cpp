@@ -81,9 +81,8 @@ side_span shifted_span(uint64_t size, int64_t shift) {
 }
 
 uint64_t compared_extent(uint64_t size_a, uint64_t size_b, int64_t shift) {
-    const uint64_t b_end = shift >= 0 ? (size_b > magnitude(shift) ? size_b - magnitude(shift) : 0)
-                                      : add_saturated(size_b, magnitude(shift));
-    return std::max(size_a, b_end);
+    // B's span ends at size_b - shift (never below 0), also when it is empty.
+    return std::max(size_a, shifted_span(size_b, shift).hi);
 }
 
 int64_t b_file_offset(uint64_t position, int64_t shift) {

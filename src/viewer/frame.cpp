@@ -123,6 +123,17 @@ void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_o
     attroff(frame);
 }
 
+void draw_bottom_text(int rows, int cols, const std::string &text) {
+    // Defined here too: a long task may show its progress before any redraw.
+    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
+    const int frame = frame_attribute();
+    attron(frame);
+    draw_bar(rows - 1, cols);
+    // The bottom row cannot wrap: what does not fit is cut at the edge.
+    mvaddstr(rows - 1, 2, text.c_str());
+    attroff(frame);
+}
+
 void draw_bottom_line(const viewer_state &state) {
     const bool prompting = state.prompt.kind != prompt_kind::none;
     curs_set(prompting ? 1 : 0);
@@ -130,14 +141,8 @@ void draw_bottom_line(const viewer_state &state) {
         return;
     }
     // The prompt keeps the last column free for the cursor after its text.
-    const std::string text = prompting ? prompt_line(state.prompt, state.cols - 3) : state.message;
-    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
-    const int frame = frame_attribute();
-    attron(frame);
-    draw_bar(state.rows - 1, state.cols);
-    // The bottom row cannot wrap: what does not fit is cut at the edge.
-    mvaddstr(state.rows - 1, 2, text.c_str());
-    attroff(frame);
+    draw_bottom_text(state.rows, state.cols,
+                     prompting ? prompt_line(state.prompt, state.cols - 3) : state.message);
     if (prompting) {
         // The cursor stands after the text, or in the last column when the text is cut.
         int y = 0;

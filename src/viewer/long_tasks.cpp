@@ -24,13 +24,8 @@ int percent_of(uint64_t done, uint64_t total) {
 
 // Shows what a long task is doing, and how far it has come, on the bottom bar.
 void show_busy(const viewer_state &state, const char *what, int percent) {
-    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
-    const int frame = frame_attribute();
-    attron(frame);
-    draw_bar(state.rows - 1, state.cols);
-    const std::string text = std::string(what) + " " + std::to_string(percent) + "%";
-    mvaddstr(state.rows - 1, 2, text.c_str());
-    attroff(frame);
+    draw_bottom_text(state.rows, state.cols,
+                     std::string(what) + " " + std::to_string(percent) + "%");
     refresh();
 }
 

@@ -127,6 +127,9 @@ void draw_bar(int row, int cols);
 void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_offset, int cols,
                 int rows, int view, int mode);
 
+// Replaces the bottom bar's text: the bar's blanks, then `text` from column 2.
+void draw_bottom_text(int rows, int cols, const std::string &text);
+
 // While the prompt is open or a message stands, the bottom bar shows it in
 // place of the status text, cut at the right edge; the terminal's cursor is
 // shown at the end of the prompt's text and hidden otherwise.
