@@ -2,6 +2,7 @@
 // and the listing with cmp's exit statuses.
 #include "fixtures.h"
 #include "term_session.h"
+#include "viewer.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -48,6 +49,31 @@ TEST(CommandLine, HelpAndVersion) {
     const run_result late = run_plain({"/nonexistent", "--help"});
     EXPECT_EQ(late.status, 1);
     EXPECT_EQ(late.out, "Failed to open file \"/nonexistent\".\n");
+}
+
+TEST(CommandLine, UnknownOptionsAreRefusedWithTheUsage) {
+    temp_dir dir;
+    const std::string a = dir.file("a", "abc");
+    const std::string usage =
+        "Usage:\n"
+        "  bivisor file1 [file2]        compare two files (one name: with "
+        "itself)\n"
+        "  bivisor --list file1 file2   print where they differ, for scripts\n"
+        "  bivisor --help | --version\n";
+    for (const char *option : {"-x", "--lsit", "-list", "--\033[2J"}) {
+        const run_result r = run_plain({option, a, a});
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "bivisor: unknown option " + printable_name(option) + "\n" + usage);
+    }
+    // After "--" it is a name; "-" alone is standard input.
+    dir.file("-x", "dash");
+    term_session t({"--", "-x", a}, 25, 80, "screen-256color", {}, nullptr, dir.root());
+    wait_first_screen(t);
+    EXPECT_EQ(t.text(0, 2, 15), "bivisor: -x vs.");
+    EXPECT_EQ(t.text(18, 6, 8), " d a s h");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 TEST(CommandLine, DoubleDashEndsOptionsAndDashIsStandardInput) {

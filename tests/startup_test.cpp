@@ -44,6 +44,11 @@ TEST(CommandLine, OptionsOnlyFirstAndDoubleDashEndsThem) {
         {{"--"}, command_action::missing_names, {}},
         {{"-"}, command_action::compare, {"-"}},
         {{"--", "--"}, command_action::compare, {"--"}},
+        {{"-x", "a", "b"}, command_action::unknown_option, {"-x"}},
+        {{"--lists", "a", "b"}, command_action::unknown_option, {"--lists"}},
+        {{"---"}, command_action::unknown_option, {"---"}},
+        {{"--", "-x", "b"}, command_action::compare, {"-x", "b"}},
+        {{"a", "-x"}, command_action::compare, {"a", "-x"}},
     };
     for (const line_case &c : cases) {
         const auto [action, names] = parsed(c.args);

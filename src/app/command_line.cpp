@@ -25,6 +25,11 @@ command_line parse_command_line(int argc, char **argv) {
         }
         if (option == "--") {
             first = 2;
+        } else if (option.size() > 1 && option[0] == '-') {
+            // A mistyped option taken as a file name would only say it cannot be opened.
+            line.action = command_action::unknown_option;
+            line.names.assign(argv + 1, argv + 2);
+            return line;
         }
     }
     if (argc <= first) {
@@ -36,11 +41,15 @@ command_line parse_command_line(int argc, char **argv) {
     return line;
 }
 
+std::string usage_text() {
+    return "Usage:\n"
+           "  bivisor file1 [file2]        compare two files (one name: with itself)\n"
+           "  bivisor --list file1 file2   print where they differ, for scripts\n"
+           "  bivisor --help | --version\n";
+}
+
 std::string help_text() {
-    std::string text = "Usage:\n"
-                       "  bivisor file1 [file2]        compare two files (one name: with itself)\n"
-                       "  bivisor --list file1 file2   print where they differ, for scripts\n"
-                       "  bivisor --help | --version\n"
+    std::string text = usage_text() +
                        "\n"
                        "A file named - is standard input. -- as the first argument ends the\n"
                        "options, so that the names after it may begin with -.\n"

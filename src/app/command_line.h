@@ -9,11 +9,12 @@
 #define VERSION_TEXT "bivisor v" BIVISOR_VERSION
 
 enum class command_action {
-    compare,       // the viewer on names[0] and names[1] (or names[0] twice)
-    list,          // the listing of differing regions, for scripts
-    help,          // --help, -h
-    version,       // --version, -V
-    missing_names, // no file name
+    compare,        // the viewer on names[0] and names[1] (or names[0] twice)
+    list,           // the listing of differing regions, for scripts
+    help,           // --help, -h
+    version,        // --version, -V
+    missing_names,  // no file name
+    unknown_option, // names[0] begins with "-" but is no option
 };
 
 struct command_line {
@@ -25,6 +26,9 @@ struct command_line {
 // so that a file may be named like an option. Arguments after the second
 // name are ignored by the viewer.
 command_line parse_command_line(int argc, char **argv);
+
+// The usage lines that open the help, also shown after a command line it cannot take.
+std::string usage_text();
 
 // The answer to --help: usage, and the keys in short.
 std::string help_text();

@@ -38,6 +38,10 @@ int main(int argc, char **argv) {
         puts(VERSION_TEXT "\n");
         printf("%s%s", "Arguments missing.\n", "Usage:\n  bivisor file1 [file2]\n");
         return 1;
+    case command_action::unknown_option:
+        fprintf(stderr, "bivisor: unknown option %s\n%s", printable_name(line.names[0]).c_str(),
+                usage_text().c_str());
+        return 1;
     case command_action::compare:
         break;
     }
