@@ -149,6 +149,38 @@ TEST(LongBuilds, KeysTypedDuringABuildApplyAfterIt) {
     EXPECT_EQ(t.text(0, 80 - 2 - 7, 7), " 0x000f");
 }
 
+TEST(LongBuilds, KeysTypedDuringABuildReachThePromptsAndTheHelpTheyOpen) {
+    temp_dir dir;
+    std::vector<std::pair<uint64_t, char>> text;
+    const auto put = [&](uint64_t at, std::string_view s) {
+        for (const char c : s) {
+            text.emplace_back(at++, c);
+        }
+    };
+    put(0x2000, "a[b]c");
+    put(0x3000, "equal");
+    const std::string a = dir.sparse("a", uint64_t{4} << 30, text);
+    const std::string b = dir.sparse("b", uint64_t{4} << 30);
+    term_session t({a, b}, 25, 80);
+    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Comparing..."; }, 5000));
+    // The help, closed by its "q"; a find with a shift key in its text; a
+    // go-to prompt left with Escape after a "q"; a find whose text holds a
+    // "q"; then the full view. Typed after the build, none of them quits.
+    t.send("hq/a[b]c\rgq");
+    t.send(keys::ESCAPE);
+    t.send("/equal\rv");
+    wait_first_screen(t, 60000);
+    ASSERT_TRUE(t.running());
+    EXPECT_EQ(t.text(24, 2, 37), "Quit: q | Hex Mode: m | Mixed View: v");
+    EXPECT_EQ(shown_label(t), " 0x3000");
+    EXPECT_EQ(t.text(3, 2, 12), "0x000003000 ");
+    for (int row = 0; row < 25; ++row) {
+        EXPECT_EQ(t.row_text(row).find("+0x"), std::string::npos) << "shifted: " << t.row_text(row);
+    }
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST(LongBuilds, AShiftKeyStartsTheBuildAgainAndQuitLeavesIt) {
     temp_dir dir;
     const std::string a = dir.sparse("a", uint64_t{4} << 30);

@@ -80,8 +80,8 @@ enum class build_result { done, quit };
 // Builds the map for the terminal's current size and the current shift,
 // again and again while resizes or shift keys interrupt it; after a moment it
 // shows its progress, and "q" or Escape leave at once (unless a prompt or
-// the help is open, when every key waits for its turn). A terminal that is
-// too small ends the process.
+// the help is open, or keys typed before still wait their turn: then every
+// key waits for its turn). A terminal that is too small ends the process.
 build_result build_for_screen(viewer_state &state, loop_context &loop);
 
 // Gathers a burst of resizes (a window edge dragged) until the size has been

@@ -45,9 +45,11 @@ struct progress_pace {
     }
 };
 
-// Keys typed while a prompt or the help is open are meant for it, never for quitting.
-bool keys_wait_their_turn(const viewer_state &state) {
-    return state.help || state.prompt.kind != prompt_kind::none;
+// Keys typed while a prompt or the help is open are meant for it, never for
+// quitting; so are keys behind one still waiting its turn, which may open
+// either ("/equal" must not quit on its "q").
+bool keys_wait_their_turn(const viewer_state &state, const loop_context &loop) {
+    return state.help || state.prompt.kind != prompt_kind::none || !loop.queued.empty();
 }
 
 struct build_watch {
@@ -84,7 +86,7 @@ struct build_watch {
         for (int key; (key = get_key(loop.key_window)) != ERR;) {
             if (key == KEY_RESIZE) {
                 restart = true;
-            } else if (keys_wait_their_turn(state)) {
+            } else if (keys_wait_their_turn(state, loop)) {
                 loop.queued.push_back(make_queued(key));
             } else if (is_quit_key(key)) {
                 quit = true;
@@ -179,7 +181,7 @@ bool gather_resize_burst(const viewer_state &state, loop_context &loop) {
     bool quit = false;
     wtimeout(loop.key_window, RESIZE_SETTLE_MS);
     for (int key; (key = get_key(loop.key_window)) != ERR;) {
-        if (is_quit_key(key) && !keys_wait_their_turn(state)) {
+        if (is_quit_key(key) && !keys_wait_their_turn(state, loop)) {
             quit = true;
         } else if (key != KEY_RESIZE) {
             loop.queued.push_back(make_queued(key));
