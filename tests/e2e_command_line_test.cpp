@@ -212,3 +212,122 @@ TEST(List, StreamsAndEndsQuietlyWhenItsReaderDoes) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
 }
+
+TEST(List, CharacterDevicesAndPipesAreReadAsStreams) {
+    temp_dir dir;
+    std::string zeros(201, '\0');
+    zeros[100] = '\1';
+    const std::string f = dir.file("f", zeros);
+    const std::string empty = dir.file("empty", "");
+    // A device that never ends is read until it is stopped: here by a read
+    // error after a few MiB. What was sure before it is printed; it is
+    // never "identical".
+    struct stream_case {
+        std::string command;
+        std::string faults;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const stream_case cases[] = {
+        {"/dev/zero " + f, "zero:3000000:0:eio", 2, "0x64 1\n",
+         "bivisor: /dev/zero: Input/output error\n"},
+        {"/dev/zero /dev/null", "zero:3000000:0:eio", 2, "",
+         "bivisor: /dev/zero: Input/output error\n"},
+        {"/dev/urandom /dev/zero", "urandom:3000000:0:eio", 2, "",
+         "bivisor: /dev/urandom: Input/output error\n"},
+        {"- " + empty + " < /dev/urandom", "urandom:3000000:0:eio", 2, "",
+         "bivisor: -: Input/output error\n"},
+        // Devices that end: /dev/null is empty.
+        {"/dev/null /dev/null", "", 0, "", ""},
+        {"/dev/null " + empty, "", 0, "", ""},
+        {f + " /dev/null", "", 1, "0x0 201\n", ""},
+        {"/dev/null " + f, "", 1, "0x0 201\n", ""},
+        // A pipe beside a file, and one pipe named twice (read once, to its end).
+        {"- " + f + " < " + f, "", 0, "", ""},
+        {"<(head -c 300 /dev/zero) " + f, "", 1, "0x64 1\n0xc9 99\n", ""},
+        {"- - < <(head -c 5000000 /dev/zero)", "", 0, "", ""},
+        {"/dev/stdin - < <(printf abc)", "", 0, "", ""},
+    };
+    for (const stream_case &c : cases) {
+        std::string env;
+        if (!c.faults.empty()) {
+            for (const std::string &e : fault_environment(c.faults)) {
+                env += e + " ";
+            }
+        }
+        const run_result r =
+            run_bash(dir, "timeout 20 env " + env + bivisor_path() + " --list " + c.command);
+        EXPECT_EQ(r.status, c.status) << c.command;
+        EXPECT_EQ(r.out, c.out) << c.command;
+        EXPECT_EQ(r.err, c.err) << c.command;
+    }
+    // Each region goes out as it ends, while the device is still being read:
+    // `head` gets its line, and the listing ends quietly once it has gone.
+    const run_result r =
+        run_bash(dir, "timeout 20 " + std::string(bivisor_path()) + " --list /dev/zero " + f +
+                          " | head -1; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "0x64 1\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(List, RegionsThatEndBeforeAReadErrorArePrinted) {
+    temp_dir dir;
+    const std::string a =
+        dir.sparse("a.bin", 3000000, {{500000, 'x'}, {1100000, 'x'}, {1199990, 'x'}});
+    const std::string b = dir.sparse("b.bin", 3000000);
+    const std::string c = dir.sparse("c.bin", 3000000, {{500000, 'x'}, {1100000, 'x'}});
+    // A fails at 1,200,000: the region at 1,199,990 might go on past it.
+    struct error_case {
+        std::string command;
+        std::string faults;
+        std::string name;
+    };
+    const error_case cases[] = {
+        {a + " " + b, "a.bin:1200000:4096:eio", a},
+        {b + " " + a, "a.bin:1200000:4096:eio", a},
+        // Read as a stream from a pipe, C fails somewhere after 1,200,000.
+        {"- " + b + " < <(cat " + c + ")", "pipe:1200000:0:eio", "-"},
+    };
+    for (const error_case &e : cases) {
+        std::string env;
+        for (const std::string &v : fault_environment(e.faults)) {
+            env += v + " ";
+        }
+        const run_result r = run_bash(dir, "env " + env + bivisor_path() + " --list " + e.command);
+        EXPECT_EQ(r.status, 2) << e.command;
+        EXPECT_EQ(r.out, "0x7a120 1\n0x10c8e0 1\n") << e.command;
+        EXPECT_EQ(r.err, "bivisor: " + e.name + ": Input/output error\n") << e.command;
+    }
+}
+
+TEST(List, AFailedWriteSaysSoAndAClosedPipeIsNoticedAtOnce) {
+    temp_dir dir;
+    const std::string a = dir.file("a", "abc");
+    const std::string b = dir.file("b", "abd");
+    const run_result full =
+        run_bash(dir, std::string(bivisor_path()) + " --list " + a + " " + b + " > /dev/full");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "bivisor: write error: No space left on device\n");
+    // Identical: nothing to write, nothing fails.
+    const run_result same =
+        run_bash(dir, std::string(bivisor_path()) + " --list " + a + " " + a + " > /dev/full");
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.err, "");
+
+    // One difference at 0, then 4 GiB of equal bytes: once `head` has its
+    // line and has gone, the listing ends quietly long before a read error
+    // at 3 GiB would end it with status 2.
+    const std::string big_a = dir.sparse("big_a.bin", uint64_t{4} << 30, {{0, 'x'}});
+    const std::string big_b = dir.sparse("big_b.bin", uint64_t{4} << 30);
+    std::string env;
+    for (const std::string &e : fault_environment("big_a.bin:3221225472:4096:eio")) {
+        env += e + " ";
+    }
+    const run_result closed = run_bash(dir, env + bivisor_path() + " --list " + big_a + " " +
+                                                big_b + " | head -1; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(closed.out, "0x0 1\n");
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.err, "");
+}

@@ -5,12 +5,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,14 +22,52 @@ constexpr size_t COPY_BUFFER = size_t{1} << 20;
 constexpr auto COPY_GRACE = std::chrono::milliseconds(200);
 constexpr auto COPY_PERIOD = std::chrono::milliseconds(100);
 
+// Set while a progress line stands on standard error.
+volatile sig_atomic_t progress_shown = 0;
+
+// Ctrl-C (or another signal that ends the program) during a copy, which may
+// never end on its own (/dev/zero): the progress line goes first, so that
+// the shell's prompt starts on a clean line.
+void clear_progress_and_end(int sig) {
+    if (progress_shown != 0) {
+        static const char CLEAR[] = "\r\033[K";
+        const ssize_t ignored = write(STDERR_FILENO, CLEAR, sizeof CLEAR - 1);
+        (void)ignored;
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+constexpr int PROGRESS_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 // Shows on standard error how much of a long copy has been read, once it
-// has taken longer than a moment; cleared when the copy is done.
+// has taken longer than a moment; cleared when the copy is done or ended by a signal.
 struct copy_progress {
     std::string name;
     bool enabled;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point last = started;
-    bool shown = false;
+    struct sigaction before[std::size(PROGRESS_SIGNALS)] = {};
+
+    copy_progress(std::string shown_name, bool to_terminal)
+        : name(std::move(shown_name)), enabled(to_terminal) {
+        if (!enabled) {
+            return;
+        }
+        struct sigaction clear {};
+        clear.sa_handler = clear_progress_and_end;
+        sigemptyset(&clear.sa_mask);
+        for (size_t i = 0; i < std::size(PROGRESS_SIGNALS); ++i) {
+            // A signal the program was started with ignored stays ignored.
+            if (sigaction(PROGRESS_SIGNALS[i], nullptr, &before[i]) == 0 &&
+                before[i].sa_handler != SIG_IGN) {
+                sigaction(PROGRESS_SIGNALS[i], &clear, nullptr);
+            }
+        }
+    }
+
+    copy_progress(const copy_progress &) = delete;
+    copy_progress &operator=(const copy_progress &) = delete;
 
     void update(uint64_t bytes) {
         const auto now = std::chrono::steady_clock::now();
@@ -34,13 +75,22 @@ struct copy_progress {
             return;
         }
         last = now;
-        shown = true;
+        progress_shown = 1;
         fprintf(stderr, "\rReading %s: %s\033[K", name.c_str(), human_size(bytes).c_str());
         fflush(stderr);
     }
 
     ~copy_progress() {
-        if (shown) {
+        if (!enabled) {
+            return;
+        }
+        for (size_t i = 0; i < std::size(PROGRESS_SIGNALS); ++i) {
+            if (before[i].sa_handler != SIG_IGN) {
+                sigaction(PROGRESS_SIGNALS[i], &before[i], nullptr);
+            }
+        }
+        if (progress_shown != 0) {
+            progress_shown = 0;
             fputs("\r\033[K", stderr);
             fflush(stderr);
         }
@@ -109,14 +159,17 @@ FILE *reopen_copy(FILE *copy) {
     return fopen(path.c_str(), "rb");
 }
 
-// Whether a stream can be read at any offset and knows its size. A regular
-// file that reports no size may be one whose contents are made as it is read
-// (as under /proc): it is copied too, and a truly empty file costs nothing to copy.
+// Whether an input can be read at any offset and knows its size: regular
+// files and block devices. A character device seeks, but its end says
+// nothing (/dev/zero never ends, /dev/urandom neither): it is a stream. A
+// regular file that reports no size may be one whose contents are made as it
+// is read (as under /proc): it is a stream too, and a truly empty file costs
+// nothing to read.
 bool readable_in_place(int fd, const struct stat &info) {
     if (S_ISREG(info.st_mode)) {
         return info.st_size > 0 && lseek(fd, 0, SEEK_END) >= 0;
     }
-    return S_ISBLK(info.st_mode) || lseek(fd, 0, SEEK_END) >= 0;
+    return S_ISBLK(info.st_mode);
 }
 
 input failed(int error) {
@@ -127,7 +180,7 @@ input failed(int error) {
 
 } // namespace
 
-input open_input(const char *name, bool progress_to_terminal) {
+input open_input(const char *name, bool progress_to_terminal, bool copy_streams) {
     FILE *stream = nullptr;
     if (strcmp(name, "-") == 0) {
         const int fd = dup(STDIN_FILENO);
@@ -147,6 +200,7 @@ input open_input(const char *name, bool progress_to_terminal) {
     input in;
     in.device = info.st_dev;
     in.inode = info.st_ino;
+    in.mode = info.st_mode;
     // A directory opens on Linux but holds no bytes to compare.
     if (S_ISDIR(info.st_mode)) {
         fclose(stream);
@@ -157,12 +211,35 @@ input open_input(const char *name, bool progress_to_terminal) {
         in.stream = stream;
         return in;
     }
+    if (!copy_streams) {
+        in.stream = stream;
+        in.streamed = true;
+        return in;
+    }
     in.stream = copy_to_temporary(fileno(stream), name, progress_to_terminal);
     in.error = in.stream == nullptr ? errno : 0;
     in.copied = in.stream != nullptr;
     in.copy_failed = in.stream == nullptr;
     fclose(stream);
     return in;
+}
+
+bool same_stream(const char *first_name, const input &first, const char *second_name) {
+    if (!first.streamed) {
+        return false;
+    }
+    if (strcmp(first_name, "-") == 0 && strcmp(second_name, "-") == 0) {
+        return true;
+    }
+    // A character device opened again is a stream of its own (/dev/urandom
+    // twice gives two different streams); a FIFO or a socket is not.
+    if (!S_ISFIFO(first.mode) && !S_ISSOCK(first.mode)) {
+        return false;
+    }
+    struct stat info;
+    const bool known = strcmp(second_name, "-") == 0 ? fstat(STDIN_FILENO, &info) == 0
+                                                     : stat(second_name, &info) == 0;
+    return known && info.st_dev == first.device && info.st_ino == first.inode;
 }
 
 bool same_input(const input &a, const input &b) {

@@ -1,6 +1,7 @@
-// Opening the two inputs: files, block devices, and inputs that can be read
-// only once (pipes, FIFOs, terminals, files that do not know their size),
-// which are copied once into a private temporary file.
+// Opening the two inputs: files, block devices, and streams: inputs that can
+// be read only once (pipes, FIFOs, character devices such as /dev/zero,
+// terminals, files that do not know their size), which the viewer copies
+// once into a private temporary file and the listing reads as they come.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +15,22 @@ struct input {
     int error = 0;            // errno of the failure
     bool copied = false;      // the stream reads a private copy of the input
     bool copy_failed = false; // it opened, but reading it into a copy failed
+    bool streamed = false;    // a stream left uncopied: read it once, front to back
+    mode_t mode = 0;          // its file type
     dev_t device = 0;         // what the name named, so that a second name
     ino_t inode = 0;          // for the same input can be recognised
 };
 
-// Opens an input by name; "-" is standard input. An input that cannot be
-// read at any offset is read to its end into a private copy first, showing
-// how much has been read on standard error when that takes a while and
+// Opens an input by name; "-" is standard input. A stream is read to its end
+// into a private copy first (unless `copy_streams` is false), showing how
+// much has been read on standard error when that takes a while and
 // `progress_to_terminal` allows it.
-input open_input(const char *name, bool progress_to_terminal);
+input open_input(const char *name, bool progress_to_terminal, bool copy_streams = true);
+
+// Whether the second name names the very stream the first input reads (a
+// FIFO, a socket, standard input named twice), which cannot be opened again
+// as a stream of its own.
+bool same_stream(const char *first_name, const input &first, const char *second_name);
 
 // Opens the second input. The same input as the first (named once, named
 // twice, or under another name) gets a second stream of its own on the

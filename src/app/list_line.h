@@ -1,4 +1,4 @@
-// The listing's line format.
+// The listing's line format, and which regions it can vouch for.
 #pragma once
 
 #include "diff_search.h"
@@ -8,3 +8,10 @@
 // One region as the listing prints it: its first offset as 0x and lower-case
 // hex, a space, its length in bytes in decimal, a line feed ("0x1234 9\n").
 std::string list_line(const region &r);
+
+// Whether the bytes before `failed` (where a side first failed to deliver;
+// UINT64_MAX when none has) decide that a region told as ended ends where it
+// does: REGION_GAP equal offsets follow its last one before `failed`, or it
+// stops at `natural_end` (where a side came to its real end; UINT64_MAX when
+// none has), which lies at or before `failed`.
+bool surely_ended(const region &r, uint64_t failed, uint64_t natural_end);

@@ -5,14 +5,18 @@
 #include "list_line.h"
 #include "viewer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
+
+using steady = std::chrono::steady_clock;
 
 constexpr int LIST_SAME = 0;
 constexpr int LIST_DIFFERENT = 1;
@@ -21,11 +25,121 @@ constexpr int LIST_TROUBLE = 2;
 // How often, at most, lines found are pushed out when they come thick and
 // fast; the first goes out at once, so that `| head -1` ends at once.
 constexpr auto FLUSH_PERIOD = std::chrono::milliseconds(100);
+// How often a scan looks whether the reader of its output has gone, and
+// pushes out lines still held: a long equal stretch writes nothing.
+constexpr auto LOOK_PERIOD = std::chrono::milliseconds(50);
 
 int trouble(const char *name, int error) {
     fprintf(stderr, "bivisor: %s: %s\n", printable_name(name).c_str(), strerror(error));
     return LIST_TROUBLE;
 }
+
+// Whether standard output leads to a pipe or socket whose reader has gone,
+// or a terminal that has: nothing written there would arrive.
+bool reader_gone() {
+    pollfd p{STDOUT_FILENO, 0, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+// The listing's output: lines as regions end, and how writing went.
+struct list_output {
+    bool differ = false;
+    bool held = false;   // lines written but not yet pushed out
+    bool gone = false;   // the reader has gone away: stop quietly
+    int write_error = 0; // errno of a write that failed otherwise
+    steady::time_point last_flush = steady::now();
+    steady::time_point last_look = last_flush;
+
+    bool stopped() const {
+        return gone || write_error != 0;
+    }
+
+    void failed_write() {
+        if (errno == EPIPE) {
+            gone = true;
+        } else {
+            write_error = errno != 0 ? errno : EIO;
+        }
+    }
+
+    void flush() {
+        errno = 0;
+        if (fflush(stdout) == EOF) {
+            failed_write();
+        }
+        held = false;
+        last_flush = steady::now();
+    }
+
+    // Writes a region's line; false when nothing more can be written.
+    bool put(const region &g) {
+        errno = 0;
+        if (fputs(list_line(g).c_str(), stdout) == EOF) {
+            failed_write();
+            return false;
+        }
+        held = true;
+        if (!differ || steady::now() - last_flush >= FLUSH_PERIOD) {
+            flush();
+        }
+        differ = true;
+        return !stopped();
+    }
+
+    // Between reads: every so often, pushes out lines held and looks whether
+    // the reader is still there; false when the listing should stop.
+    bool keep_going() {
+        const auto now = steady::now();
+        if (now - last_look < LOOK_PERIOD) {
+            return !stopped();
+        }
+        last_look = now;
+        if (held) {
+            flush();
+        }
+        if (!stopped() && reader_gone()) {
+            gone = true;
+        }
+        return !stopped();
+    }
+};
+
+// Reads a stream to its end; 0, or the errno of a read error.
+int read_to_end(int fd) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) {
+            return 0;
+        }
+        if (n < 0 && errno != EINTR) {
+            return errno;
+        }
+    }
+}
+
+// Where a side first failed to deliver, and where the first side to come to
+// its real end did: what the listing may vouch for lies before the one and
+// stops at the other.
+struct side_ends {
+    uint64_t failed = UINT64_MAX;
+    uint64_t natural = UINT64_MAX;
+    int error = 0;
+    size_t side = 0; // the side whose failure came first
+
+    void add(size_t which, uint64_t end, int err) {
+        if (end == STREAM_GOING) {
+            return;
+        }
+        if (err == 0) {
+            natural = std::min(natural, end);
+        } else if (end < failed) {
+            failed = end;
+            error = err;
+            side = which;
+        }
+    }
+};
 
 } // namespace
 
@@ -34,57 +148,86 @@ int run_list(const std::vector<const char *> &names) {
         fputs(help_text().c_str(), stderr);
         return LIST_TROUBLE;
     }
-    const bool progress = isatty(STDERR_FILENO) != 0;
-    const input a = open_input(names[0], progress);
+    // Streams (pipes, character devices) are read as they come, never copied.
+    const input a = open_input(names[0], false, false);
     if (a.stream == nullptr) {
         return trouble(names[0], a.error);
     }
-    const input b = open_second_input(names[1], a, strcmp(names[0], names[1]) == 0, progress);
+    if (same_stream(names[0], a, names[1])) {
+        // One stream against itself: the same, once it has been read to its end.
+        const int error = read_to_end(fileno(a.stream));
+        fclose(a.stream);
+        return error != 0 ? trouble(names[0], error) : LIST_SAME;
+    }
+    const input b = open_input(names[1], false, false);
     if (b.stream == nullptr) {
         fclose(a.stream);
         return trouble(names[1], b.error);
     }
-    if (same_input(a, b)) {
+    if (!a.streamed && !b.streamed && same_input(a, b)) {
         fclose(a.stream);
         fclose(b.stream);
         return LIST_SAME;
     }
     // A reader that has gone away ends the listing quietly: writes then fail.
     signal(SIGPIPE, SIG_IGN);
-    pair_reader reader({fileno(a.stream), fileno(b.stream), 0}, SEARCH_CHUNK);
-    posix_fadvise(fileno(a.stream), 0, 0, POSIX_FADV_SEQUENTIAL);
-    posix_fadvise(fileno(b.stream), 0, 0, POSIX_FADV_SEQUENTIAL);
-    // A read error ends the listing: nothing found from then on is sure.
-    const auto read_failed = [&] { return reader.error_a != 0 || reader.error_b != 0; };
-    bool differ = false;
-    bool output_closed = false;
-    auto last_flush = std::chrono::steady_clock::now();
+    list_output out;
+    side_ends ends;
+    // What the bytes before the first failing offset decide is printed; a
+    // region they leave open, or one after it, is not sure and is not.
     const auto sink = [&](const region &g, bool ended) {
-        if (read_failed()) {
-            return false;
-        }
         if (!ended) {
-            return true;
+            return g.start < ends.failed;
         }
-        const auto now = std::chrono::steady_clock::now();
-        const bool flush = !differ || now - last_flush >= FLUSH_PERIOD;
-        if (fputs(list_line(g).c_str(), stdout) == EOF || (flush && fflush(stdout) == EOF)) {
-            output_closed = true;
-        }
-        if (flush) {
-            last_flush = now;
-        }
-        differ = true;
-        return !output_closed;
+        return surely_ended(g, ends.failed, ends.natural) && out.put(g);
     };
-    scan_regions(reader, 0, reader.end(), sink, [&](uint64_t) { return !read_failed(); });
-    if (fflush(stdout) == EOF) {
-        output_closed = true;
+    const auto keep_going = [&](uint64_t) { return out.keep_going(); };
+    if (a.streamed || b.streamed) {
+        // A file beside a stream is read the same way, from its start.
+        for (const input *in : {&a, &b}) {
+            if (!in->streamed) {
+                lseek(fileno(in->stream), 0, SEEK_SET);
+            }
+        }
+        stream_pair pair{fileno(a.stream), fileno(b.stream)};
+        const region_sink told = [&](const region &g, bool ended) {
+            ends = {};
+            ends.add(0, pair.end_a, pair.error_a);
+            ends.add(1, pair.end_b, pair.error_b);
+            return sink(g, ended);
+        };
+        scan_stream_regions(pair, SEARCH_CHUNK, told, keep_going);
+        ends = {};
+        ends.add(0, pair.end_a, pair.error_a);
+        ends.add(1, pair.end_b, pair.error_b);
+    } else {
+        pair_reader reader({fileno(a.stream), fileno(b.stream), 0}, SEARCH_CHUNK);
+        posix_fadvise(fileno(a.stream), 0, 0, POSIX_FADV_SEQUENTIAL);
+        posix_fadvise(fileno(b.stream), 0, 0, POSIX_FADV_SEQUENTIAL);
+        const auto note_ends = [&] {
+            ends = {};
+            ends.add(0, reader.span_a.hi, reader.error_a);
+            ends.add(1, reader.span_b.hi, reader.error_b);
+        };
+        note_ends();
+        const region_sink told = [&](const region &g, bool ended) {
+            note_ends();
+            return sink(g, ended);
+        };
+        scan_regions(reader, 0, reader.end(), told, keep_going);
+        note_ends();
     }
-    int status = differ ? LIST_DIFFERENT : LIST_SAME;
-    if (!output_closed && read_failed()) {
-        status = trouble(names[reader.error_a != 0 ? 0 : 1],
-                         reader.error_a != 0 ? reader.error_a : reader.error_b);
+    if (!out.stopped()) {
+        out.flush();
+    }
+    int status = out.differ ? LIST_DIFFERENT : LIST_SAME;
+    if (out.write_error != 0) {
+        fprintf(stderr, "bivisor: write error: %s\n", strerror(out.write_error));
+        status = LIST_TROUBLE;
+    } else if (out.gone) {
+        status = LIST_DIFFERENT;
+    } else if (ends.error != 0) {
+        status = trouble(names[ends.side], ends.error);
     }
     fclose(a.stream);
     fclose(b.stream);
@@ -96,4 +239,10 @@ std::string list_line(const region &r) {
     snprintf(line, sizeof line, "0x%llx %llu\n", static_cast<unsigned long long>(r.start),
              static_cast<unsigned long long>(r.last - r.start + 1));
     return line;
+}
+
+bool surely_ended(const region &r, uint64_t failed, uint64_t natural_end) {
+    const bool gap_before_failure = r.last < failed && failed - r.last > REGION_GAP;
+    const bool stopped_by_an_end = r.last < natural_end && natural_end <= failed;
+    return gap_before_failure || stopped_by_an_end;
 }

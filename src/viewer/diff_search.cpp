@@ -3,9 +3,12 @@
 #include "diff_search.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -49,11 +52,9 @@ struct region_tracker {
 };
 
 // Follows differing offsets over [p, e), where both sides hold every
-// position and the reader's buffers hold them.
-void scan_common(region_tracker &t, const pair_reader &r, uint64_t p, uint64_t e) {
-    const uint8_t *a = r.a.get();
-    const uint8_t *b = r.b.get();
-    const uint64_t base = r.from;
+// position; a[i] and b[i] hold the bytes of position base + i.
+void scan_common(region_tracker &t, const uint8_t *a, const uint8_t *b, uint64_t base, uint64_t p,
+                 uint64_t e) {
     while (p < e && !t.stopped) {
         if (t.open == region_kind::differing) {
             // The region goes on if another offset differs within REGION_GAP
@@ -106,7 +107,7 @@ scan_outcome scan_regions(pair_reader &r, uint64_t from, uint64_t to, const regi
                 t.close();
             }
             const uint64_t e = std::min({loaded_to, both.hi, to});
-            scan_common(t, r, p, e);
+            scan_common(t, r.a.get(), r.b.get(), r.from, p, e);
             p = e;
             continue;
         }
@@ -133,6 +134,103 @@ scan_outcome scan_regions(pair_reader &r, uint64_t from, uint64_t to, const regi
             return scan_outcome::cancelled;
         }
         p = e;
+    }
+    if (!t.stopped) {
+        t.close();
+    }
+    return t.stopped ? scan_outcome::stopped : scan_outcome::complete;
+}
+
+namespace {
+
+// Bytes of one stream read and not yet compared: buffer[at, at + have) holds
+// the stream's bytes from the scan's position on.
+struct stream_window {
+    std::vector<uint8_t> buffer;
+    size_t at = 0;
+    size_t have = 0;
+
+    // Reads what the stream has ready (a byte at least, unless it has ended)
+    // after the bytes held; at its end or on a read error, records where it
+    // ended (`position` is the scan's position) and why.
+    void read_more(int fd, uint64_t position, uint64_t &end, int &error) {
+        if (at + have == buffer.size()) {
+            memmove(buffer.data(), buffer.data() + at, have);
+            at = 0;
+        }
+        for (;;) {
+            const ssize_t n = read(fd, buffer.data() + at + have, buffer.size() - at - have);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n > 0) {
+                have += static_cast<size_t>(n);
+                return;
+            }
+            error = n < 0 ? errno : 0;
+            end = position + have;
+            return;
+        }
+    }
+
+    void drop(size_t n) {
+        n = std::min(n, have);
+        at += n;
+        have -= n;
+        if (have == 0) {
+            at = 0;
+        }
+    }
+};
+
+} // namespace
+
+scan_outcome scan_stream_regions(stream_pair &s, size_t chunk, const region_sink &sink,
+                                 const scan_progress &progress) {
+    region_tracker t{sink};
+    stream_window a{std::vector<uint8_t>(chunk)};
+    stream_window b{std::vector<uint8_t>(chunk)};
+    const auto going = [](uint64_t end) { return end == STREAM_GOING; };
+    uint64_t p = 0;
+    while (!t.stopped) {
+        if (progress && !progress(p)) {
+            return scan_outcome::cancelled;
+        }
+        // The side behind is read (both when level), so that neither runs
+        // ahead by more than a buffer.
+        if (going(s.end_a) && a.have < chunk && (a.have <= b.have || !going(s.end_b))) {
+            a.read_more(s.fd_a, p, s.end_a, s.error_a);
+        }
+        if (going(s.end_b) && b.have < chunk && (b.have <= a.have || !going(s.end_a))) {
+            b.read_more(s.fd_b, p, s.end_b, s.error_b);
+        }
+        if (!going(s.end_a) && !going(s.end_b) && a.have == 0 && b.have == 0) {
+            break;
+        }
+        const size_t both = std::min(a.have, b.have);
+        if (both > 0) {
+            if (t.open == region_kind::one_side) {
+                t.close();
+            }
+            scan_common(t, a.buffer.data() + a.at, b.buffer.data() + b.at, p, p, p + both);
+        }
+        size_t used = both;
+        // Past the end of one side, the other's bytes are a region of their own.
+        const bool one_side =
+            (!going(s.end_b) && a.have > both) || (!going(s.end_a) && b.have > both);
+        if (one_side && !t.stopped) {
+            if (t.open == region_kind::differing) {
+                t.close();
+            }
+            if (t.open == region_kind::none && !t.stopped) {
+                t.start(region_kind::one_side, p + both);
+            }
+            used = std::max(a.have, b.have);
+            t.current.last = p + used - 1;
+        }
+        a.drop(used);
+        b.drop(used);
+        p += used;
     }
     if (!t.stopped) {
         t.close();

@@ -40,6 +40,28 @@ enum class scan_outcome { complete, stopped, cancelled };
 scan_outcome scan_regions(pair_reader &reader, uint64_t from, uint64_t to, const region_sink &sink,
                           const scan_progress &progress = {});
 
+// Where a stream has ended: not yet.
+constexpr uint64_t STREAM_GOING = UINT64_MAX;
+
+// Two inputs that can be read only once (pipes, character devices), read
+// front to back side by side; where each ended, once it has, and why.
+struct stream_pair {
+    int fd_a = -1;
+    int fd_b = -1;
+    uint64_t end_a = STREAM_GOING; // side A's length, once it has ended
+    uint64_t end_b = STREAM_GOING;
+    int error_a = 0; // errno of the read error that ended side A, or 0 at its end
+    int error_b = 0;
+};
+
+// Reads both streams from where they stand to the end of both, at most
+// `chunk` bytes of each at a time, and tells `sink` of every region as
+// scan_regions does, as soon as the bytes read decide it. A side that fails
+// to deliver ends where it failed. Memory stays the same however long the
+// streams are.
+scan_outcome scan_stream_regions(stream_pair &pair, size_t chunk, const region_sink &sink,
+                                 const scan_progress &progress = {});
+
 // Told how much of a search is done (of total); returning false cancels it.
 using search_progress = std::function<bool(uint64_t done, uint64_t total)>;
 

@@ -9,6 +9,9 @@
 //   short   positioned reads in that range deliver at most 7 bytes each
 //   eintr   every other positioned read in that range fails with EINTR
 //   enospc  writes fail with ENOSPC once START bytes have been written
+//   slow    plain reads deliver at most LENGTH bytes each, after a pause of
+//           START microseconds (an endless device made slow enough to watch)
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -135,6 +138,10 @@ ssize_t read(int fd, void *buffer, size_t n) {
                 errno = EIO;
                 return -1;
             }
+        }
+        if (const fault *f = fault_for(fd, "slow")) {
+            usleep(static_cast<useconds_t>(f->start));
+            n = std::min<size_t>(n, f->length);
         }
         const ssize_t got = real(fd, buffer, n);
         transferred[fd] += got > 0 ? static_cast<uint64_t>(got) : 0;
