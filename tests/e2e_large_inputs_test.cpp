@@ -3,6 +3,7 @@
 #include "term_session.h"
 #include "viewer.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -215,4 +216,57 @@ TEST(Resize, ABurstOfResizesBuildsTheMapOnce) {
     const uint64_t read = bytes_read_by(t.pid()) - before;
     EXPECT_GE(read, 2 * size);
     EXPECT_LT(read, 4 * size) << "more than one build";
+}
+
+TEST(Devices, CharacterDevicesAreCopiedLikePipes) {
+    temp_dir dir;
+    temp_dir tmp;
+    const std::string b = dir.file("b.bin", "abc");
+    // An endless device fills the copy's disk (here a disk full after
+    // 4 MiB) and ends with the copy's failure and its reason.
+    std::vector<std::string> env = fault_environment("bivisor-:4194304:0:enospc");
+    env.push_back("TMPDIR=" + tmp.root());
+    const run_result full = run_plain({"/dev/zero", b}, false, env);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.out, "Failed to open file \"/dev/zero\".\n");
+    EXPECT_EQ(full.err, "bivisor: /dev/zero: No space left on device\n");
+    {
+        term_session t({"-c", "exec \"$0\" - \"$1\" < /dev/urandom", bivisor_path(), b}, 25, 80,
+                       "screen-256color", env, "/bin/sh");
+        EXPECT_EQ(t.wait_exit(), 1);
+        EXPECT_NE(t.output().find("Failed to open file \"-\"."), std::string::npos) << t.output();
+        EXPECT_NE(t.output().find("bivisor: -: No space left on device"), std::string::npos);
+    }
+    EXPECT_TRUE(empty_directory(tmp.root()));
+
+    // A slow endless device: the copy shows how far it has come, and Ctrl-C
+    // ends it with the progress line gone and the terminal as it was.
+    env = fault_environment("zero:2000:65536:slow");
+    env.push_back("TMPDIR=" + tmp.root());
+    term_session t({"/dev/zero", b}, 25, 80, "screen-256color", env);
+    ASSERT_TRUE(
+        t.wait_until([&] { return t.output().find("Reading /dev/zero: ") != std::string::npos; }));
+    ASSERT_TRUE(t.wait_until([&] { return t.row_text(0).find(" MiB") != std::string::npos; }))
+        << t.row_text(0);
+    t.send(keys::CTRL_C);
+    EXPECT_EQ(t.wait_exit(), 128 + SIGINT);
+    t.settle();
+    for (int row = 0; row < 25; ++row) {
+        EXPECT_EQ(t.row_text(row).find("Reading"), std::string::npos) << t.row_text(row);
+    }
+    EXPECT_TRUE(terminal_restored(t));
+    EXPECT_TRUE(empty_directory(tmp.root()));
+
+    // /dev/null (git's side of an added or deleted file) is an empty side.
+    term_session n({"/dev/null", b}, 25, 80);
+    wait_first_screen(n);
+    EXPECT_EQ(n.text(0, 2, 23 + static_cast<int>(b.size())), "bivisor: /dev/null vs. " + b);
+    EXPECT_EQ(n.text(17, 6, 6), " null ");
+    EXPECT_EQ(n.text(18, 6, 6), "      ");
+    EXPECT_EQ(n.text(18, 43, 6), " a b c");
+    EXPECT_EQ(n.cell(18, 43).bg, RED);
+    n.press("i");
+    EXPECT_EQ(bottom_text(n), "Differ: first at 0x0 | A 0 B 3 bytes");
+    n.send("q");
+    EXPECT_EQ(n.wait_exit(), 0);
 }
