@@ -11,6 +11,7 @@ dpkg-deb -f "$deb" Depends | grep -q "libncursesw6" ||
     { echo "no dependency on the ncurses runtime: $(dpkg-deb -f "$deb" Depends)"; exit 1; }
 dpkg-deb -x "$deb" "$work/root"
 test -f "$work/root/usr/share/man/man1/bivisor.1" || { echo "no manual page"; exit 1; }
+test -x "$work/root/usr/bin/git-bivisor" || { echo "no git-bivisor"; exit 1; }
 version=$("$work/root/usr/bin/bivisor" --version)
 [ "$version" = "bivisor v1.0.4" ] || { echo "unexpected version: $version"; exit 1; }
 echo "package $(basename "$deb") installs and runs"

@@ -331,3 +331,53 @@ TEST(List, AFailedWriteSaysSoAndAClosedPipeIsNoticedAtOnce) {
     EXPECT_EQ(closed.status, 1);
     EXPECT_EQ(closed.err, "");
 }
+
+TEST(Git, GitBivisorShowsEachChangedFileAndAMissingSideAsEmpty) {
+    temp_dir dir;
+    const std::string repo = dir.root() + "/repo";
+    const std::string git =
+        "cd " + repo + " && git -c user.name=t -c user.email=t@t -c init.defaultBranch=main ";
+    dir.file("repo/fw.bin", "firmware-1");
+    ASSERT_EQ(std::system(
+                  (git + "init -q && " + git + "add fw.bin && " + git + "commit -qm one >/dev/null")
+                      .c_str()),
+              0);
+    dir.file("repo/fw.bin", "firmware-2");
+    dir.file("repo/new.bin", "new");
+    ASSERT_EQ(
+        std::system((git + "add fw.bin new.bin && " + git + "commit -qm two >/dev/null").c_str()),
+        0);
+    const std::string program = std::string(bivisor_path());
+    const std::string git_bivisor = program.substr(0, program.rfind('/')) + "/git-bivisor";
+    term_session t({"-c", "cd \"$0\" && exec \"$1\" HEAD~1", repo, git_bivisor}, 25, 80,
+                   "screen-256color", {"GIT_CONFIG_NOSYSTEM=1", "HOME=" + dir.root()}, "/bin/sh");
+    // fw.bin first: the old version (a temporary file) against the new one.
+    ASSERT_TRUE(t.wait_until([&] { return t.row_text(0).find(" vs. ") != std::string::npos; }))
+        << t.row_text(0);
+    wait_first_screen(t);
+    EXPECT_NE(t.row_text(0).find("fw.bin vs. "), std::string::npos) << t.row_text(0);
+    EXPECT_EQ(t.text(18, 6, 20), " f i r m w a r e - 1");
+    EXPECT_EQ(t.text(18, 43, 20), " f i r m w a r e - 2");
+    EXPECT_EQ(t.cell(18, 43 + 18).bg, RED);
+    t.send("q");
+    // Then the added file, against /dev/null: an empty side.
+    ASSERT_TRUE(t.wait_until([&] { return t.text(0, 2, 23) == "bivisor: /dev/null vs. "; }))
+        << t.row_text(0);
+    wait_first_screen(t);
+    EXPECT_EQ(t.text(18, 6, 6), "      ");
+    EXPECT_EQ(t.text(18, 43, 6), " n e w");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+
+    // `git diff` through a diff driver that lists the regions; it exits 0
+    // unless bivisor is in trouble, since git takes any other status as failure.
+    dir.file("repo/.gitattributes", "*.bin diff=bivisor\n");
+    const std::string driver =
+        "f() { echo \"$1\"; \"" + program + "\" --list \"$2\" \"$5\"; [ $? -le 1 ]; }; f";
+    const std::string out = dir.path("diff.txt");
+    ASSERT_EQ(
+        std::system((git + "-c 'diff.bivisor.command=" + driver + "' diff HEAD~1 >" + out + " 2>&1")
+                        .c_str()),
+        0);
+    EXPECT_EQ(read_file(out), "fw.bin\n0x9 1\nnew.bin\n0x0 3\n");
+}

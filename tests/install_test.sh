@@ -9,6 +9,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /opt/bivisor-test >/dev/null
 root="$stage/opt/bivisor-test"
 test -x "$root/bin/bivisor" || { echo "no bin/bivisor"; exit 1; }
 test -f "$root/share/man/man1/bivisor.1" || { echo "no share/man/man1/bivisor.1"; exit 1; }
+test -x "$root/bin/git-bivisor" || { echo "no bin/git-bivisor"; exit 1; }
 status=0
 out=$("$root/bin/bivisor" </dev/null) || status=$?
 [ "$status" -eq 1 ] || { echo "status $status"; exit 1; }
