@@ -219,6 +219,7 @@ TEST(List, CharacterDevicesAndPipesAreReadAsStreams) {
     zeros[100] = '\1';
     const std::string f = dir.file("f", zeros);
     const std::string empty = dir.file("empty", "");
+    const std::string tail = dir.sparse("tail.bin", 3000000);
     // A device that never ends is read until it is stopped: here by a read
     // error after a few MiB. What was sure before it is printed; it is
     // never "identical".
@@ -243,9 +244,13 @@ TEST(List, CharacterDevicesAndPipesAreReadAsStreams) {
         {"/dev/null " + empty, "", 0, "", ""},
         {f + " /dev/null", "", 1, "0x0 201\n", ""},
         {"/dev/null " + f, "", 1, "0x0 201\n", ""},
+        // A file's tail past the stream's end is told by its size, unread.
+        {"/dev/null " + tail, "tail.bin:1048576:0:eio", 1, "0x0 3000000\n", ""},
+        {"<(head -c 300 /dev/zero) " + tail, "tail.bin:1048576:0:eio", 1, "0x12c 2999700\n", ""},
         // A pipe beside a file, and one pipe named twice (read once, to its end).
         {"- " + f + " < " + f, "", 0, "", ""},
         {"<(head -c 300 /dev/zero) " + f, "", 1, "0x64 1\n0xc9 99\n", ""},
+        {f + " <(head -c 150 /dev/zero)", "", 1, "0x64 1\n0x96 51\n", ""},
         {"- - < <(head -c 5000000 /dev/zero)", "", 0, "", ""},
         {"/dev/stdin - < <(printf abc)", "", 0, "", ""},
     };

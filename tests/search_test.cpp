@@ -65,6 +65,19 @@ std::vector<std::pair<std::string, std::string>> crafted_pairs() {
     };
 }
 
+// Bytes that are mostly the same letter, with a random byte here and there:
+// two of them differ in scattered regions that come and go.
+std::string random_bytes_for_streams(size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string s(n, 'e');
+    for (size_t i = 0; i < n; ++i) {
+        if (random() % 40 == 0) {
+            s[i] = static_cast<char>(random());
+        }
+    }
+    return s;
+}
+
 } // namespace
 
 TEST(Regions, ScansAgreeWithTheRuleForEveryChunkAndShift) {
@@ -75,6 +88,43 @@ TEST(Regions, ScansAgreeWithTheRuleForEveryChunkAndShift) {
             for (size_t chunk : {size_t{1}, size_t{3}, size_t{8}, size_t{4096}}) {
                 EXPECT_EQ(described(scanned(files, shift, chunk)), described(want))
                     << a << " | " << b << " shift " << shift << " chunk " << chunk;
+            }
+        }
+    }
+}
+
+TEST(Regions, StreamScansAgreeWithTheRuleForEveryChunk) {
+    std::vector<std::pair<std::string, std::string>> pairs = crafted_pairs();
+    pairs.emplace_back(random_bytes_for_streams(3000, 1), random_bytes_for_streams(2000, 2));
+    for (const auto &[a, b] : pairs) {
+        file_pair files(a, b);
+        const auto want = reference_regions(a, b);
+        // Read front to back; a side that is a file may tell its size, which
+        // spares reading its tail past the other's end.
+        for (int sizes = 0; sizes < 4; ++sizes) {
+            for (size_t chunk : {size_t{1}, size_t{3}, size_t{8}, size_t{4096}}) {
+                lseek(files.fd_a, 0, SEEK_SET);
+                lseek(files.fd_b, 0, SEEK_SET);
+                stream_pair pair{files.fd_a, files.fd_b};
+                if ((sizes & 1) != 0) {
+                    pair.size_a = a.size();
+                }
+                if ((sizes & 2) != 0) {
+                    pair.size_b = b.size();
+                }
+                std::vector<reference_region> got;
+                const scan_outcome o =
+                    scan_stream_regions(pair, chunk, [&](const region &g, bool ended) {
+                        if (ended) {
+                            got.push_back({g.start, g.last});
+                        }
+                        return true;
+                    });
+                EXPECT_EQ(o, scan_outcome::complete);
+                EXPECT_EQ(described(got), described(want))
+                    << a.size() << " | " << b.size() << " chunk " << chunk << " sizes " << sizes;
+                EXPECT_EQ(pair.end_a, a.size());
+                EXPECT_EQ(pair.end_b, b.size());
             }
         }
     }

@@ -183,13 +183,17 @@ int run_list(const std::vector<const char *> &names) {
     };
     const auto keep_going = [&](uint64_t) { return out.keep_going(); };
     if (a.streamed || b.streamed) {
-        // A file beside a stream is read the same way, from its start.
-        for (const input *in : {&a, &b}) {
-            if (!in->streamed) {
-                lseek(fileno(in->stream), 0, SEEK_SET);
-            }
-        }
         stream_pair pair{fileno(a.stream), fileno(b.stream)};
+        // A file beside a stream is read the same way, from its start; its
+        // size spares reading the tail that the stream does not reach.
+        if (!a.streamed) {
+            pair.size_a = file_size_now(pair.fd_a);
+            lseek(pair.fd_a, 0, SEEK_SET);
+        }
+        if (!b.streamed) {
+            pair.size_b = file_size_now(pair.fd_b);
+            lseek(pair.fd_b, 0, SEEK_SET);
+        }
         const region_sink told = [&](const region &g, bool ended) {
             ends = {};
             ends.add(0, pair.end_a, pair.error_a);

@@ -196,12 +196,19 @@ scan_outcome scan_stream_regions(stream_pair &s, size_t chunk, const region_sink
         if (progress && !progress(p)) {
             return scan_outcome::cancelled;
         }
+        // A file beside a stream that has ended: its size tells the rest of
+        // its tail, which need not be read.
+        const auto told_by_size = [&](uint64_t size, uint64_t end, uint64_t other_end) {
+            return size != STREAM_GOING && going(end) && !going(other_end);
+        };
         // The side behind is read (both when level), so that neither runs
         // ahead by more than a buffer.
-        if (going(s.end_a) && a.have < chunk && (a.have <= b.have || !going(s.end_b))) {
+        if (going(s.end_a) && !told_by_size(s.size_a, s.end_a, s.end_b) && a.have < chunk &&
+            (a.have <= b.have || !going(s.end_b))) {
             a.read_more(s.fd_a, p, s.end_a, s.error_a);
         }
-        if (going(s.end_b) && b.have < chunk && (b.have <= a.have || !going(s.end_a))) {
+        if (going(s.end_b) && !told_by_size(s.size_b, s.end_b, s.end_a) && b.have < chunk &&
+            (b.have <= a.have || !going(s.end_a))) {
             b.read_more(s.fd_b, p, s.end_b, s.error_b);
         }
         if (!going(s.end_a) && !going(s.end_b) && a.have == 0 && b.have == 0) {
@@ -214,23 +221,35 @@ scan_outcome scan_stream_regions(stream_pair &s, size_t chunk, const region_sink
             }
             scan_common(t, a.buffer.data() + a.at, b.buffer.data() + b.at, p, p, p + both);
         }
-        size_t used = both;
         // Past the end of one side, the other's bytes are a region of their own.
-        const bool one_side =
-            (!going(s.end_b) && a.have > both) || (!going(s.end_a) && b.have > both);
-        if (one_side && !t.stopped) {
+        uint64_t beyond = p + both;
+        const bool a_told = told_by_size(s.size_a, s.end_a, s.end_b);
+        const bool b_told = told_by_size(s.size_b, s.end_b, s.end_a);
+        if (!going(s.end_b)) {
+            beyond = std::max({beyond, p + a.have, a_told ? s.size_a : 0});
+        }
+        if (!going(s.end_a)) {
+            beyond = std::max({beyond, p + b.have, b_told ? s.size_b : 0});
+        }
+        if (beyond > p + both && !t.stopped) {
             if (t.open == region_kind::differing) {
                 t.close();
             }
             if (t.open == region_kind::none && !t.stopped) {
                 t.start(region_kind::one_side, p + both);
             }
-            used = std::max(a.have, b.have);
-            t.current.last = p + used - 1;
+            t.current.last = beyond - 1;
         }
-        a.drop(used);
-        b.drop(used);
-        p += used;
+        if (a_told) {
+            s.end_a = beyond;
+        }
+        if (b_told) {
+            s.end_b = beyond;
+        }
+        const uint64_t used = beyond - p;
+        a.drop(static_cast<size_t>(std::min<uint64_t>(used, a.have)));
+        b.drop(static_cast<size_t>(std::min<uint64_t>(used, b.have)));
+        p = beyond;
     }
     if (!t.stopped) {
         t.close();

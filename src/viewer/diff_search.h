@@ -52,6 +52,8 @@ struct stream_pair {
     uint64_t end_b = STREAM_GOING;
     int error_a = 0; // errno of the read error that ended side A, or 0 at its end
     int error_b = 0;
+    uint64_t size_a = STREAM_GOING; // side A's size when it is a file that knows it
+    uint64_t size_b = STREAM_GOING;
 };
 
 // Reads both streams from where they stand to the end of both, at most
