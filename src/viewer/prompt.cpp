@@ -187,6 +187,39 @@ std::string too_long_text() {
     return "Too long: at most " + std::to_string(PATTERN_LIMIT) + " bytes";
 }
 
+namespace {
+
+// Applies one key, with the bell for a refused one.
+prompt_outcome edit_with_bell(viewer_state &state, int key) {
+    const prompt_outcome outcome = edit_prompt(state.prompt, key, state.mode);
+    // A paste with many refused bytes rings once, not once a byte.
+    if (rings_bell(state.prompt, outcome == prompt_outcome::refused,
+                   std::chrono::steady_clock::now())) {
+        beep();
+    }
+    return outcome;
+}
+
+// A paste arrives as a burst of keys: those already waiting are edited in
+// before the screen is drawn again, rather than one redraw each. A key that
+// closes the prompt, a resize or a mouse event waits its turn in the queue.
+void take_waiting_keys(viewer_state &state, loop_context &loop) {
+    if (!loop.queued.empty()) {
+        return; // keys read ahead come first, in their order
+    }
+    nodelay(loop.key_window, TRUE);
+    for (int key; (key = get_key(loop.key_window)) != ERR;) {
+        if (is_enter(key) || key == KEY_ESCAPE || key == KEY_RESIZE || key == KEY_MOUSE) {
+            loop.queued.push_back(make_queued(key));
+            break;
+        }
+        edit_with_bell(state, key);
+    }
+    nodelay(loop.key_window, FALSE);
+}
+
+} // namespace
+
 after_key prompt_key(viewer_state &state, loop_context &loop, const queued_key &q) {
     if (q.key == KEY_MOUSE) {
         if (!q.fetched) {
@@ -195,13 +228,9 @@ after_key prompt_key(viewer_state &state, loop_context &loop, const queued_key &
         }
         return after_key::redraw;
     }
-    const prompt_outcome outcome = edit_prompt(state.prompt, q.key, state.mode);
-    // A paste with many refused bytes rings once, not once a byte.
-    if (rings_bell(state.prompt, outcome == prompt_outcome::refused,
-                   std::chrono::steady_clock::now())) {
-        beep();
-    }
+    const prompt_outcome outcome = edit_with_bell(state, q.key);
     if (outcome != prompt_outcome::cancelled && outcome != prompt_outcome::entered) {
+        take_waiting_keys(state, loop);
         return after_key::redraw;
     }
     const prompt_state closed = state.prompt;
