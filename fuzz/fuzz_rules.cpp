@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(last == 0);
     }
     // An offset brought back after the extent shrank is within Page Down's reach.
-    const uint64_t kept = clamp_to_scrolling(top, g.column_units, max_size);
-    check(kept <= top && kept <= end);
+    const uint64_t brought_back = clamp_to_scrolling(top, g.column_units, max_size);
+    check(brought_back <= top && brought_back <= end);
 
     // Whatever is left is typed text: a go-to names an offset in the
     // extent, a pattern has at least one byte, and the prompt keeps every
