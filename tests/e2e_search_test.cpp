@@ -222,6 +222,33 @@ TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+TEST(Search, AResizeCancelsAFindToo) {
+    temp_dir dir;
+    // Against an empty file the map is built at once, while a find reads the
+    // whole of the sparse one.
+    term_session t({dir.sparse("a", uint64_t{6} << 30), dir.file("b", "")}, 25, 80);
+    wait_first_screen(t);
+    const size_t before = beep_count(t);
+    t.send("/needle\r");
+    ASSERT_TRUE(t.wait_until(
+        [&] {
+            const bool searching = t.text(24, 2, 12) == "Searching...";
+            if (searching) {
+                t.resize(30, 100);
+            }
+            return searching;
+        },
+        10000))
+        << t.row_text(24);
+    ASSERT_TRUE(t.wait_until([&] { return bottom_text(t) == "Cancelled"; }, 5000))
+        << t.row_text(29);
+    EXPECT_EQ(beep_count(t), before);
+    // The screen follows the new size.
+    EXPECT_EQ(t.text(0, 100 - 9, 7), " 0x0000");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST(Search, IdenticalOrWhereTheFilesFirstDiffer) {
     temp_dir dir;
     const std::string a = random_bytes(3000, 3);
