@@ -264,6 +264,11 @@ TEST(Prompt, ABurstOfRefusedKeysRingsOnce) {
     EXPECT_FALSE(rings_bell(p, false, at(6300)));
     EXPECT_TRUE(rings_bell(p, true, at(6600)));
     EXPECT_FALSE(rings_bell(p, false, at(6900)));
+    // A burst is keys closer together than KEY_BURST_GAP.
+    const int gap = static_cast<int>(KEY_BURST_GAP.count());
+    EXPECT_TRUE(rings_bell(p, true, at(8000)));
+    EXPECT_FALSE(rings_bell(p, true, at(8000 + gap - 1)));
+    EXPECT_TRUE(rings_bell(p, true, at(8000 + 2 * gap - 1)));
 }
 
 TEST(Prompt, TheEndOfTheTextStaysInSight) {

@@ -27,7 +27,7 @@ enum class prompt_outcome {
 constexpr size_t PATTERN_LIMIT = 1024;
 
 // Keys that come closer together than this are one burst (a paste).
-constexpr auto KEY_BURST_GAP = std::chrono::milliseconds(50);
+constexpr auto KEY_BURST_GAP = std::chrono::milliseconds(100);
 
 // The prompt's label: "Go to offset: ", and for a find "Find: " and "Find
 // backward: " in ASCII mode, "Find hex: " and "Find hex backward: " in hex mode.
