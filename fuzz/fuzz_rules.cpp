@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             size_t kept = 0;
             for (const char c : text) {
                 const auto byte = static_cast<unsigned char>(c);
-                edit_prompt(p, byte, mode);
+                edit_prompt(p, byte);
                 kept = byte >= 0x20 && byte != 0x7f ? kept + 1 : kept;
             }
             check(p.text.size() <= kept && p.text.size() <= text.size());

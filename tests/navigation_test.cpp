@@ -173,38 +173,35 @@ TEST(EndAndScreens, AShrunkenExtentBringsTheOffsetBackWithinScrollReach) {
 TEST(Prompt, EditingKeys) {
     prompt_state p{prompt_kind::go_to, ""};
     for (int key : {'0', 'x', '1', 'F'}) {
-        EXPECT_EQ(edit_prompt(p, key, MODE_ASCII), prompt_outcome::editing);
+        EXPECT_EQ(edit_prompt(p, key), prompt_outcome::editing);
     }
     EXPECT_EQ(p.text, "0x1F");
     EXPECT_EQ(prompt_line(p, MODE_ASCII), "Go to offset: 0x1F");
     // Keys that cannot be text are refused: control characters, function keys.
     for (int key : {int{'\t'}, 0, 1, 31, KEY_LEFT, KEY_F(2), 256}) {
-        EXPECT_EQ(edit_prompt(p, key, MODE_ASCII), prompt_outcome::refused) << key;
+        EXPECT_EQ(edit_prompt(p, key), prompt_outcome::refused) << key;
     }
     EXPECT_EQ(p.text, "0x1F");
-    EXPECT_EQ(edit_prompt(p, KEY_BACKSPACE, MODE_ASCII), prompt_outcome::editing);
-    EXPECT_EQ(edit_prompt(p, 127, MODE_ASCII), prompt_outcome::editing);
+    EXPECT_EQ(edit_prompt(p, KEY_BACKSPACE), prompt_outcome::editing);
+    EXPECT_EQ(edit_prompt(p, 127), prompt_outcome::editing);
     EXPECT_EQ(p.text, "0x");
-    EXPECT_EQ(edit_prompt(p, 21, MODE_ASCII), prompt_outcome::editing); // Ctrl-U
+    EXPECT_EQ(edit_prompt(p, 21), prompt_outcome::editing); // Ctrl-U
     EXPECT_EQ(p.text, "");
-    EXPECT_EQ(edit_prompt(p, KEY_BACKSPACE, MODE_ASCII), prompt_outcome::editing);
-    EXPECT_EQ(edit_prompt(p, '\r', MODE_ASCII), prompt_outcome::entered);
-    EXPECT_EQ(edit_prompt(p, KEY_ENTER, MODE_ASCII), prompt_outcome::entered);
-    EXPECT_EQ(edit_prompt(p, KEY_ESCAPE, MODE_ASCII), prompt_outcome::cancelled);
+    EXPECT_EQ(edit_prompt(p, KEY_BACKSPACE), prompt_outcome::editing);
+    EXPECT_EQ(edit_prompt(p, '\r'), prompt_outcome::entered);
+    EXPECT_EQ(edit_prompt(p, KEY_ENTER), prompt_outcome::entered);
+    EXPECT_EQ(edit_prompt(p, KEY_ESCAPE), prompt_outcome::cancelled);
 
-    // Nothing typed or pasted is dropped or cut, in any prompt or mode:
-    // Enter decides what the text means.
+    // Nothing typed or pasted is dropped or cut, in any prompt: Enter
+    // decides what the text means (in hex mode too, where "zz" is no byte string).
     const std::string pasted = "#1000 zz g/q%\xc3\xa9" + std::string(3000, 'x');
     for (prompt_kind kind :
          {prompt_kind::go_to, prompt_kind::find_forward, prompt_kind::find_backward}) {
-        for (int mode : {MODE_ASCII, MODE_HEX}) {
-            prompt_state t{kind, ""};
-            for (const char c : pasted) {
-                EXPECT_EQ(edit_prompt(t, static_cast<unsigned char>(c), mode),
-                          prompt_outcome::editing);
-            }
-            EXPECT_EQ(t.text, pasted);
+        prompt_state t{kind, ""};
+        for (const char c : pasted) {
+            EXPECT_EQ(edit_prompt(t, static_cast<unsigned char>(c)), prompt_outcome::editing);
         }
+        EXPECT_EQ(t.text, pasted);
     }
 }
 
@@ -241,7 +238,7 @@ TEST(Prompt, BackspaceTakesACharacterOrAByteThatIsNone) {
     };
     for (const backspace_case &c : cases) {
         prompt_state p{prompt_kind::find_forward, c.text};
-        edit_prompt(p, KEY_BACKSPACE, MODE_ASCII);
+        edit_prompt(p, KEY_BACKSPACE);
         EXPECT_EQ(p.text, c.left) << testing::PrintToString(c.text);
     }
 }

@@ -40,7 +40,7 @@ const char *prompt_label(prompt_kind kind, int mode) {
     return "";
 }
 
-bool prompt_accepts(prompt_kind, int, const std::string &, int byte) {
+bool prompt_accepts(int byte) {
     // Text typed in any encoding arrives as its bytes.
     return byte >= 0x20 && byte <= 0xff && byte != 0x7f;
 }
@@ -75,7 +75,7 @@ size_t last_character_length(std::string_view text) {
     return wanted == continuation && valid ? continuation + 1 : 1;
 }
 
-prompt_outcome edit_prompt(prompt_state &prompt, int key, int mode) {
+prompt_outcome edit_prompt(prompt_state &prompt, int key) {
     if (is_enter(key)) {
         return prompt_outcome::entered;
     }
@@ -90,7 +90,7 @@ prompt_outcome edit_prompt(prompt_state &prompt, int key, int mode) {
         prompt.text.clear();
         return prompt_outcome::editing;
     }
-    if (!prompt_accepts(prompt.kind, mode, prompt.text, key)) {
+    if (!prompt_accepts(key)) {
         return prompt_outcome::refused;
     }
     prompt.text += static_cast<char>(key);
@@ -191,7 +191,7 @@ namespace {
 
 // Applies one key, with the bell for a refused one.
 prompt_outcome edit_with_bell(viewer_state &state, int key) {
-    const prompt_outcome outcome = edit_prompt(state.prompt, key, state.mode);
+    const prompt_outcome outcome = edit_prompt(state.prompt, key);
     // A paste with many refused bytes rings once, not once a byte.
     if (rings_bell(state.prompt, outcome == prompt_outcome::refused,
                    std::chrono::steady_clock::now())) {

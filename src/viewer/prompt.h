@@ -36,7 +36,7 @@ const char *prompt_label(prompt_kind kind, int mode);
 // Whether a typed byte may join the text: any byte but a control character,
 // in every prompt and without a limit, so that nothing typed or pasted is
 // lost; Enter decides what the whole text means.
-bool prompt_accepts(prompt_kind kind, int mode, const std::string &text, int byte);
+bool prompt_accepts(int byte);
 
 // How many bytes Backspace takes from the end of the text: the whole last
 // character when the text ends in a complete UTF-8 character, otherwise the
@@ -45,7 +45,7 @@ size_t last_character_length(std::string_view text);
 
 // Applies one key: Enter, Escape, Backspace (a character), Ctrl-U
 // (clears), or a byte to append.
-prompt_outcome edit_prompt(prompt_state &prompt, int key, int mode);
+prompt_outcome edit_prompt(prompt_state &prompt, int key);
 
 // Whether a key that came at `now` rings the bell: a refused key does,
 // unless another refused key of the same burst already has.
