@@ -91,28 +91,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint64_t forward = page_forward(top, g.column_units, max_size, rows);
     check(forward >= top && (forward == top || forward < max_size));
 
+    // End shows the last full screen: the last byte is on it.
+    const uint64_t last = last_screen_offset(g.column_units, max_size, rows);
+    if (g.bytes_per_row > 0 && max_size > 0 && rows > 0) {
+        const auto screen = static_cast<uint64_t>(g.bytes_per_row) * static_cast<uint64_t>(rows);
+        check(last < max_size && max_size - 1 - last < screen);
+    } else {
+        check(last == 0);
+    }
+    // An offset brought back after the extent shrank is within Page Down's reach.
+    const uint64_t brought_back = clamp_to_scrolling(top, g.column_units, max_size);
+    check(brought_back <= top && brought_back <= end);
+
     // Whatever is left is typed text: a go-to names an offset in the
-    // extent, a pattern has 1 to 64 bytes, and the prompt's text keeps to
-    // what the prompt accepts.
+    // extent, a pattern has at least one byte, and the prompt keeps every
+    // byte that is not a control character.
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     if (const std::optional<uint64_t> to = parse_offset(text, top, max_size)) {
         check(max_size == 0 ? *to == 0 : *to < max_size);
     }
     for (int mode : {MODE_ASCII, MODE_HEX}) {
         if (const auto pattern = parse_pattern(text, mode)) {
-            check(!pattern->empty() && pattern->size() <= PATTERN_LIMIT);
+            check(!pattern->empty() && pattern->size() <= text.size());
         }
         for (prompt_kind kind : {prompt_kind::go_to, prompt_kind::find_forward}) {
             prompt_state p{kind, ""};
+            size_t kept = 0;
             for (const char c : text) {
-                edit_prompt(p, static_cast<unsigned char>(c), mode);
+                const auto byte = static_cast<unsigned char>(c);
+                edit_prompt(p, byte);
+                kept = byte >= 0x20 && byte != 0x7f ? kept + 1 : kept;
             }
-            check(p.text.size() <= 4 * PATTERN_LIMIT && p.text.size() <= text.size());
-            if (kind == prompt_kind::go_to) {
-                check(p.text.size() <= GO_TO_LIMIT);
-            } else if (mode == MODE_ASCII) {
-                check(p.text.size() <= PATTERN_LIMIT);
-            }
+            check(p.text.size() <= kept && p.text.size() <= text.size());
+            check(!prompt_line(p, mode, rows).empty());
         }
     }
     return 0;

@@ -224,3 +224,38 @@ TEST(ByteRows, NarrowScreensDrawLabelsOnly) {
     }
     EXPECT_EQ(t.text(0, 3, 7), " 0x0000");
 }
+
+TEST(NamesRow, LongNamesAreCutWhereTheRowEnds) {
+    temp_dir dir;
+    std::string a = random_bytes(3000, 7);
+    a[0] = 'A';
+    std::string b = a;
+    b[0] = 'X';
+    const std::string deep = std::string(60, 'd') + "/" + std::string(60, 'e') + "/";
+    const std::string fa = dir.file(deep + "router-fw-v2.3.1-20240101-release.bin", a);
+    const std::string fb = dir.file(deep + "router-fw-v2.3.2-20240315-release.bin", b);
+    term_session t({fa, fb}, 24, 80);
+    wait_first_screen(t);
+    // Three digits, 16 bytes a row: side A from column 8, side B from 43. A's
+    // name runs under B's; B's is cut at the right edge.
+    const std::string names =
+        " router-fw-v2.3.1-20240101-release. router-fw-v2.3.2-20240315-release.bi";
+    for (const int names_row : {16, 2}) {
+        EXPECT_EQ(t.text(names_row, 8, 72), names) << names_row;
+        // The first byte row below keeps its label and A's first byte.
+        EXPECT_EQ(t.text(names_row + 1, 2, 6), "0x000 ") << names_row;
+        EXPECT_EQ(t.cell(names_row + 1, 8).bg, RED) << names_row;
+        EXPECT_EQ(t.text(names_row + 1, 8, 2), " A") << names_row;
+        EXPECT_EQ(t.cell(names_row + 1, 43).bg, RED) << names_row;
+        EXPECT_EQ(t.text(names_row + 1, 43, 2), " X") << names_row;
+        t.press("v");
+    }
+    // The title, longer than two rows, goes on into row 1 and no further:
+    // the margins of row 2 stay blank.
+    EXPECT_EQ(t.cell(1, 0).bg, WHITE);
+    EXPECT_EQ(t.cell(2, 0).bg, DEFAULT_COLOUR);
+    EXPECT_EQ(t.text(2, 0, 2), "  ");
+    t.press("v");
+    EXPECT_EQ(t.cell(2, 0).bg, DEFAULT_COLOUR);
+    EXPECT_EQ(t.cell(2, 1).bg, DEFAULT_COLOUR);
+}

@@ -120,3 +120,53 @@ TEST(ReadErrors, ACopyThatFailsSaysWhy) {
         EXPECT_EQ(r.err, "bivisor: " + fifo + ": " + c.reason + "\n");
     }
 }
+
+TEST(ReadErrors, AFileSeenToFailOnceEndsThereForEveryLaterSearch) {
+    // A fails to deliver 4 KiB at 1,500,000; "NEEDLE!" stands at 2,000,000
+    // in A only, where A reads well again.
+    temp_dir dir;
+    std::string bytes = random_bytes(3000000, 8);
+    const std::string b_bytes = bytes;
+    bytes.replace(2000000, 7, "NEEDLE!");
+    const std::string a = dir.file("a.bin", bytes);
+    const std::string faults = "a.bin:1500000:4096:eio";
+    const std::string end = "\033[4~";
+    struct order_case {
+        std::string b;     // side B's bytes
+        std::string first; // the search made first, from the top
+    };
+    const order_case cases[] = {
+        // B as long as A: the map build meets the failure.
+        {b_bytes, ""},
+        // B shorter: the build never reads that far; the first search does,
+        // or the rows shown at the failing offset.
+        {b_bytes.substr(0, 1000000), "/NEEDLE!\r"},
+        {b_bytes.substr(0, 1000000), "g1500000\r"},
+    };
+    for (const order_case &c : cases) {
+        const std::string b = dir.file("b.bin", c.b);
+        term_session t({a, b}, 25, 80, "screen-256color", fault_environment(faults));
+        wait_first_screen(t);
+        t.press(c.first);
+        // Whichever way the searches go, A ends at 0x16e360.
+        t.press("g0\r/NEEDLE!\r");
+        EXPECT_EQ(bottom_text(t), "Not found: NEEDLE!") << c.b.size() << c.first;
+        t.press(end + "?NEEDLE!\r");
+        EXPECT_EQ(bottom_text(t), "Not found: NEEDLE!") << c.b.size() << c.first;
+        t.press("g0\rn");
+        const std::string from_start = shown_label(t, 9);
+        t.press(end + "p");
+        EXPECT_EQ(shown_label(t, 9), from_start) << c.b.size() << c.first;
+        if (c.b.size() == bytes.size()) {
+            EXPECT_EQ(from_start, " 0x16e360");
+        }
+        // The map agrees: past A's end only B, if anyone, has bytes.
+        cell_map map;
+        build_partition(map, 25, 80, bytes.size());
+        const int k = find_cursor_cell(map, bytes.size() - 1);
+        EXPECT_EQ(t.cell(2 + k / 76, 2 + k % 76).bg, c.b.size() == bytes.size() ? RED : CYAN)
+            << c.b.size() << c.first;
+        t.send("q");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}

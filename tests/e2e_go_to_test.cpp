@@ -78,9 +78,10 @@ TEST(GoTo, BadOffsetsEscapeAndResizeKeepThePrompt) {
         t.press("x"); // the next key clears the message
         EXPECT_EQ(bottom_text(t), MIXED_ASCII);
     }
-    // A byte that can never be part of an offset is refused with a beep.
+    // A key that cannot be text is refused with a beep; anything else is
+    // kept for Enter to judge.
     const size_t beeps = beep_count(t);
-    t.press("g1q");
+    t.press("g1\t");
     EXPECT_EQ(bottom_text(t), "Go to offset: 1");
     EXPECT_EQ(beep_count(t), beeps + 1);
     // A resize rebuilds the map and keeps the prompt and its text.
@@ -121,20 +122,33 @@ TEST(GoTo, HomeEndAndScreensAtBothEnds) {
         std::string key;
         std::string label;
     };
+    // End shows the last full screen: the row of the last byte (992) at the
+    // bottom of five rows in the mixed view, of twenty in the full view;
+    // Page Down still goes on to where it comes to rest.
     const step steps[] = {
-        {end, " 0x03e0"}, {std::string(keys::PAGE_DOWN), " 0x03e0"},
+        {end, " 0x03a0"}, {std::string(keys::PAGE_DOWN), " 0x03b0"},
         {" ", " 0x03e0"}, {"b", " 0x0390"},
         {"b", " 0x0340"}, {home, " 0x0000"},
         {"b", " 0x0000"}, {std::string(keys::PAGE_UP), " 0x0000"},
         {" ", " 0x0050"}, {"v", " 0x0050"},
         {" ", " 0x0190"}, {" ", " 0x02d0"},
         {" ", " 0x03e0"}, {"b", " 0x02a0"},
-        {end, " 0x03e0"}, {home, " 0x0000"},
+        {end, " 0x02b0"}, {home, " 0x0000"},
     };
     for (const step &s : steps) {
         t.press(s.key);
         EXPECT_EQ(shown_label(t), s.label) << "after " << s.key;
     }
+    // At End of the full view the last byte is on the last byte row.
+    t.press(end);
+    EXPECT_EQ(t.text(22, 2, 6), "0x3e0 ");
+    EXPECT_EQ(t.text(22, 8, 16), " . . . . . . . .");
+    EXPECT_EQ(t.cell(22, 24).bg, CYAN);
+    // An empty file: End stays at 0.
+    term_session e({dir.file("empty", "")}, 25, 80);
+    wait_first_screen(e);
+    e.press(end);
+    EXPECT_EQ(shown_label(e), " 0x0000");
 }
 
 TEST(GoTo, EndAndScreensPastFourGibibytes) {
@@ -143,8 +157,8 @@ TEST(GoTo, EndAndScreensPastFourGibibytes) {
     const std::string path = dir.sparse("big", size);
     term_session t({path}, 25, 80);
     wait_first_screen(t, 120000);
-    // Nine hex digits: 15 bytes a row.
-    const uint64_t last = (size - 2) / 15 * 15;
+    // Nine hex digits: 15 bytes a row; End shows the last 20 rows.
+    const uint64_t last = (size - 1) / 15 * 15 - 19 * 15;
     t.press("v\033[4~");
     EXPECT_EQ(t.text(0, 80 - 2 - 12, 12), offset_label(last));
     t.press("b");
@@ -155,6 +169,94 @@ TEST(GoTo, EndAndScreensPastFourGibibytes) {
     EXPECT_EQ(t.text(0, 80 - 2 - 12, 12), offset_label(0x112345678));
     t.press("\033[1~");
     EXPECT_EQ(t.text(0, 80 - 2 - 7, 7), " 0x0000");
+}
+
+TEST(GoTo, SuffixesFractionsAndTextsTakenWhole) {
+    temp_dir dir;
+    // A sparse file of 3 GiB: nine hex digits, 15 bytes a row.
+    term_session t({dir.sparse("big", uint64_t{3} << 30)}, 25, 80);
+    wait_first_screen(t, 120000);
+    struct go_case {
+        std::string typed;
+        uint64_t at;      // where it goes
+        std::string said; // or what it says
+    };
+    const go_case cases[] = {
+        {"64k", 0x10000, ""},
+        {"1M", 0x100000, ""},
+        {"0x10k", 0x4000, ""},
+        {"+1k", 0x4400, ""},
+        {"2G", 0x80000000, ""},
+        {"1.5%", 0x2e147ae, ""},
+        {"0.5%", 0xf5c28f, ""},
+        {" 100 ", 100, ""},
+        {std::string(47, '0') + "1", 1, ""}, // 48 characters, all kept
+        {"#1000", 1, "Not an offset: #1000"},
+        {"64K", 1, "Not an offset: 64K"},
+        {"1.5", 1, "Not an offset: 1.5"},
+        {"1,5%", 1, "Not an offset: 1,5%"},
+        {"64 kB", 1, "Not an offset: 64 kB"},
+        {"1T", 0xbfffffff, ""}, // clamped to the last byte
+    };
+    for (const go_case &c : cases) {
+        t.press("g" + c.typed + "\r");
+        if (!c.said.empty()) {
+            EXPECT_EQ(bottom_text(t), c.said) << c.typed;
+            t.press("x");
+        }
+        const std::string label = offset_label(c.at);
+        EXPECT_EQ(shown_label(t, static_cast<int>(label.size())), label) << c.typed;
+    }
+    // A text wider than the bar is refused whole, cut to fit.
+    const std::string wide = "0x" + std::string(100, '1');
+    t.press("g" + wide + "\r");
+    EXPECT_EQ(bottom_text(t), "Not an offset: " + wide.substr(0, 63));
+}
+
+TEST(Prompt, BackspaceNarrowBarsAndPastes) {
+    temp_dir dir;
+    const std::string a = dir.file("a", std::string(3000, 'a'));
+    term_session t({a}, 25, 80, "screen-256color", {"LC_ALL=C.UTF-8"});
+    wait_first_screen(t);
+    // Backspace after a byte that is not a character takes that byte alone.
+    t.press("/ab\x80");
+    EXPECT_EQ(bottom_text(t), "Find: ab\\x80");
+    t.press("\177");
+    EXPECT_EQ(bottom_text(t), "Find: ab");
+    t.press("\xc3\xa9\177");
+    EXPECT_EQ(bottom_text(t), "Find: ab");
+    // A paste full of refused bytes rings the bell once.
+    const size_t beeps = beep_count(t);
+    std::string paste;
+    for (int i = 0; i < 300; ++i) {
+        paste += "x\t";
+    }
+    t.press(paste);
+    EXPECT_EQ(beep_count(t), beeps + 1);
+    EXPECT_EQ(bottom_text(t), "Find: <" + std::string(70, 'x'));
+    t.press(keys::ESCAPE);
+
+    // At 10 to 18 columns the prompts keep the end of the text in sight.
+    struct narrow_case {
+        int cols;
+        std::string keys;
+        std::string row;
+    };
+    const narrow_case cases[] = {
+        {10, "g12345", "  Go to<5 "},
+        {18, "g12345", "  Go to offset:<5 "},
+        {10, "?xyz", "  Find <z "},
+        {14, "m?00 11", "  Find hex <1 "},
+        {18, "/abcdefghijklmnopq", "  Find: <jklmnopq "},
+    };
+    for (const narrow_case &c : cases) {
+        term_session n({a}, 16, c.cols);
+        wait_first_screen(n);
+        n.press(c.keys);
+        EXPECT_EQ(n.row_text(15), c.row) << c.cols << " " << c.keys;
+        n.send("\033q");
+        EXPECT_EQ(n.wait_exit(), 0);
+    }
 }
 
 TEST(Help, OpensOnHOrF1AndAnyKeyClosesIt) {

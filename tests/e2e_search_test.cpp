@@ -80,45 +80,113 @@ TEST(Search, NextAndPreviousCrossAChangedBlockInOneStep) {
     EXPECT_EQ(t.text(0, 71, 7), " 0xc350");
 }
 
-TEST(Search, FindTextAndHexForwardAndBackward) {
+TEST(Search, FindFromTheTopGoesRoundAndSaysWhere) {
     temp_dir dir;
     std::string a(5000, '.');
     std::string b = a;
+    a.replace(0, 5, "hello"); // at the top offset itself
     a.replace(100, 5, "hello");
     b.replace(300, 5, "hello"); // in B only, further on
+    a.replace(2000, 5, "world");
+    b.replace(2000, 5, "world"); // in both
     a.replace(4000, 4, "\xde\xad\xbe\xef");
-    term_session t({dir.file("a", a), dir.file("b", b)}, 25, 80);
+    term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80);
     wait_first_screen(t);
     t.press("/hello");
     EXPECT_EQ(bottom_text(t), "Find: hello");
+    // A new pattern is looked for from the top offset itself.
     t.press("\r");
-    EXPECT_EQ(shown_label(t), " 0x0064");
+    EXPECT_EQ(shown_label(t), " 0x0000");
+    EXPECT_EQ(bottom_text(t), "Found in a.bin");
+    struct find_step {
+        std::string keys;
+        std::string label;
+        std::string said;
+    };
+    const find_step steps[] = {
+        // Enter alone looks again, from past the top offset.
+        {"/\r", " 0x0064", "Found in a.bin"},
+        {"/\r", " 0x012c", "Found in b.bin"},
+        // Past the last match it goes on from the start.
+        {"/\r", " 0x0000", "Search wrapped; found in a.bin"},
+        // Backward from below the top offset, and round from the end.
+        {"?\r", " 0x012c", "Search wrapped; found in b.bin"},
+        {"?hello\r", " 0x0064", "Found in a.bin"},
+        {"?\r", " 0x0000", "Found in a.bin"},
+        {"/world\r", " 0x07d0", "Found in both"},
+        {"/world\r", " 0x07d0", "Found in both"},            // typed again: found at the top
+        {"/\r", " 0x07d0", "Search wrapped; found in both"}, // the only one
+    };
+    for (const find_step &s : steps) {
+        t.press(s.keys);
+        EXPECT_EQ(shown_label(t), s.label) << s.keys;
+        EXPECT_EQ(bottom_text(t), s.said) << s.keys;
+    }
     // Four digits, 16 bytes a row: side A from column 9, side B from 44.
-    EXPECT_EQ(t.text(18, 9, 10), " h e l l o");
-    // Enter with nothing typed finds the same text again, in either file.
-    t.press("/\r");
-    EXPECT_EQ(shown_label(t), " 0x012c");
-    EXPECT_EQ(t.text(18, 44, 10), " h e l l o");
+    EXPECT_EQ(t.text(18, 9, 10), " w o r l d");
+    EXPECT_EQ(t.text(18, 44, 10), " w o r l d");
+    // Nowhere at all: it stays, says so and beeps.
     const size_t before = beep_count(t);
-    t.press("/\r");
-    EXPECT_EQ(shown_label(t), " 0x012c");
-    EXPECT_EQ(bottom_text(t), "Not found: hello");
+    t.press("/absent\r");
+    EXPECT_EQ(shown_label(t), " 0x07d0");
+    EXPECT_EQ(bottom_text(t), "Not found: absent");
     EXPECT_EQ(beep_count(t), before + 1);
     t.press("x");
     EXPECT_EQ(bottom_text(t), "Quit: q | Hex Mode: m | Full View: v | Page & Arrow Keys to Move");
-    // Backward.
-    t.press("?hello\r");
-    EXPECT_EQ(shown_label(t), " 0x0064");
-    // Hex mode: pairs of digits, spaces ignored, either case.
-    t.press("m/de AD be EF\r");
+    // Hex mode: pairs of digits, spaces ignored, either case; its own prompts.
+    t.press("m/de AD be EF");
+    EXPECT_EQ(bottom_text(t), "Find hex: de AD be EF");
+    t.press("\r");
     EXPECT_EQ(shown_label(t), " 0x0fa0");
     EXPECT_EQ(t.text(18, 9, 8), "deadbeef");
-    t.press("/abc\r");
-    EXPECT_EQ(bottom_text(t), "Not a byte string: abc");
-    EXPECT_EQ(shown_label(t), " 0x0fa0");
+    EXPECT_EQ(bottom_text(t), "Found in a.bin");
+    // Whatever is not a byte string is said to be none, whole.
+    for (const std::string typed : {"abc", "zz", "0x12", "de ad g"}) {
+        t.press("/" + typed + "\r");
+        EXPECT_EQ(bottom_text(t), "Not a byte string: " + typed);
+        EXPECT_EQ(shown_label(t), " 0x0fa0");
+    }
     // The nearest before it: B's dots just before, where A has none to match.
-    t.press("?2e 2E\r");
+    t.press("?2e 2E");
+    EXPECT_EQ(bottom_text(t), "Find hex backward: 2e 2E");
+    t.press("\r");
     EXPECT_EQ(shown_label(t), " 0x0f9f");
+    EXPECT_EQ(bottom_text(t), "Found in b.bin");
+}
+
+TEST(Search, PatternsUpTo1024BytesWholeAsTypedOrPasted) {
+    temp_dir dir;
+    // An 80-byte text whose first 64 bytes stand in A: it is not there.
+    const std::string text =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-pasted!";
+    std::string a(20000, '.');
+    a.replace(1000, 64, text.substr(0, 64));
+    // 1024 bytes ending in a two-byte character, in B.
+    const std::string long_text = std::string(1022, 'y') + "\xc3\xa9";
+    std::string b(20000, '.');
+    b.replace(5000, long_text.size(), long_text);
+    term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80, "screen-256color",
+                   {"LC_ALL=C.UTF-8"});
+    wait_first_screen(t);
+    const size_t beeps = beep_count(t);
+    t.press("/" + text);
+    // 77 columns from column 2, the last kept for the cursor: "Find: <" and 70 more.
+    EXPECT_EQ(bottom_text(t), "Find: <" + text.substr(text.size() - 70));
+    t.press("\r");
+    EXPECT_EQ(bottom_text(t), "Not found: " + text.substr(0, 67));
+    EXPECT_EQ(shown_label(t), " 0x0000");
+    EXPECT_EQ(beep_count(t), beeps + 1);
+    // 1024 bytes are found; one byte more is too long, said without a search.
+    t.press("/" + long_text + "\r", 300);
+    EXPECT_EQ(bottom_text(t), "Found in b.bin");
+    EXPECT_EQ(shown_label(t), " 0x1388");
+    t.press("/x" + long_text + "\r", 300);
+    EXPECT_EQ(bottom_text(t), "Too long: at most 1024 bytes");
+    EXPECT_EQ(shown_label(t), " 0x1388");
+    // In hex mode 1024 bytes are 2048 digits.
+    t.press("m/" + std::string(2050, '0') + "\r", 300);
+    EXPECT_EQ(bottom_text(t), "Too long: at most 1024 bytes");
+    EXPECT_EQ(beep_count(t), beeps + 1);
 }
 
 TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
@@ -127,17 +195,56 @@ TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
     // and takes long enough to be seen.
     term_session t({dir.sparse("a", uint64_t{6} << 30)}, 25, 80);
     ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 120000));
-    // "n", a find and "i": each is cancelled by a key, with no beep and no message.
+    // "n", a find and "i": each is cancelled by a key, with no beep; the
+    // bottom bar says so until the next key.
     for (const std::string keys : {"n", "/needle\r", "i"}) {
-        t.send(keys);
-        ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Searching..."; }, 10000))
-            << keys << ": " << t.row_text(24);
         const size_t before = beep_count(t);
-        t.send("x");
-        ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 2000)) << keys;
+        t.send(keys);
+        // The key goes the moment the progress shows, while the search runs.
+        ASSERT_TRUE(t.wait_until(
+            [&] {
+                const bool searching = t.text(24, 2, 12) == "Searching...";
+                if (searching) {
+                    t.send("x");
+                }
+                return searching;
+            },
+            10000))
+            << keys << ": " << t.row_text(24);
+        ASSERT_TRUE(t.wait_until([&] { return bottom_text(t) == "Cancelled"; }, 2000))
+            << keys << ": " << t.row_text(24);
         EXPECT_EQ(shown_label(t), " 0x0000") << keys;
         EXPECT_EQ(beep_count(t), before) << keys;
+        t.press("x");
+        EXPECT_EQ(t.text(24, 2, 5), "Quit:") << keys;
     }
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(Search, AResizeCancelsAFindToo) {
+    temp_dir dir;
+    // Against an empty file the map is built at once, while a find reads the
+    // whole of the sparse one.
+    term_session t({dir.sparse("a", uint64_t{6} << 30), dir.file("b", "")}, 25, 80);
+    wait_first_screen(t);
+    const size_t before = beep_count(t);
+    t.send("/needle\r");
+    ASSERT_TRUE(t.wait_until(
+        [&] {
+            const bool searching = t.text(24, 2, 12) == "Searching...";
+            if (searching) {
+                t.resize(30, 100);
+            }
+            return searching;
+        },
+        10000))
+        << t.row_text(24);
+    ASSERT_TRUE(t.wait_until([&] { return bottom_text(t) == "Cancelled"; }, 5000))
+        << t.row_text(29);
+    EXPECT_EQ(beep_count(t), before);
+    // The screen follows the new size.
+    EXPECT_EQ(t.text(0, 100 - 9, 7), " 0x0000");
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
 }

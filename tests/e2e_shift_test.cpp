@@ -37,7 +37,8 @@ TEST(Shift, AlignLinesUpInsertedBytes) {
     EXPECT_EQ(t.text(18, 9, 32), t.text(18, 44, 32));
     EXPECT_EQ(t.cell(18, 44).bg, BLUE);
     t.press("i");
-    EXPECT_EQ(t.text(24, 2, 36), "Identical | A 30000 B 30512 bytes   ");
+    // "i" tells the shift that makes them identical.
+    EXPECT_EQ(bottom_text(t), "Identical with B shifted +0x200 | A 30000 B 30512 bytes");
     // "=" undoes the shift.
     t.press("=");
     EXPECT_EQ(t.text(17, 44, 10), " b.bin    ");
@@ -62,6 +63,8 @@ TEST(Shift, AlignAfterMissingBytes) {
     for (int cell = k + 1; cell < 1064; ++cell) {
         ASSERT_EQ(t.cell(2 + cell / 76, 2 + cell % 76).bg, BLUE) << cell;
     }
+    t.press("i");
+    EXPECT_EQ(bottom_text(t), "Differ with B shifted -0x64: first at 0x0 | A 30000 B 29900 bytes");
     // Before it, B's bytes stand 100 places on: before B's start it has none.
     t.press("\033[1~v");
     EXPECT_EQ(t.cell(3, 44).bg, CYAN);
@@ -103,4 +106,27 @@ TEST(Shift, ByHandByAByteAndARow) {
     EXPECT_EQ(t.cell(3, 52).bg, RED);
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(Shift, AShrinkingExtentBringsTheOffsetBack) {
+    temp_dir dir;
+    const std::string a = random_bytes(1000, 4);
+    term_session t({dir.file("a.bin", a), dir.file("b.bin", a)}, 25, 80);
+    wait_first_screen(t);
+    // B shifted back by 20 rows of 16: the extent grows to 1320.
+    t.press(std::string(20, '{'));
+    t.press("g100%\r");
+    EXPECT_EQ(shown_label(t), " 0x0527");
+    // Back to no shift: 1000 bytes, and the offset where Page Down comes to rest.
+    t.press("=");
+    EXPECT_EQ(shown_label(t), " 0x03e0");
+    EXPECT_EQ(t.text(18, 2, 6), "0x3e0 ");
+    EXPECT_EQ(t.cell(18, 9).bg, BLUE);
+    t.press(keys::PAGE_DOWN);
+    EXPECT_EQ(shown_label(t), " 0x03e0");
+    t.press(keys::PAGE_UP);
+    EXPECT_EQ(shown_label(t), " 0x03d0");
+    // A change that keeps or grows the extent leaves the offset alone.
+    t.press("]");
+    EXPECT_EQ(shown_label(t), " 0x03d0");
 }

@@ -9,31 +9,50 @@
 
 namespace {
 
-// The rule as stated: the nearest offset after top (forward) or before it
-// (backward) at which either side's bytes equal the pattern; -1 for none.
-long expected(const std::string &a, const std::string &b, int64_t shift, const std::string &p,
-              uint64_t top, bool forward) {
+// What a find should say, by the rule read literally.
+struct expected_find {
+    long offset = -1; // -1: not found
+    int sides = 0;
+    bool wrapped = false;
+};
+
+// The rule as stated: from `start` (forward: start itself, then on to the
+// end; backward: start - 1 down to 0), then round from the other end up to
+// where it began, the first offset at which either side's bytes equal the
+// pattern, and which sides hold it there.
+expected_find expected(const std::string &a, const std::string &b, int64_t shift,
+                       const std::string &p, uint64_t start, bool forward) {
     const auto at = [&](const std::string &s, int64_t o) {
         return o >= 0 && static_cast<size_t>(o) + p.size() <= s.size() &&
                s.compare(static_cast<size_t>(o), p.size(), p) == 0;
     };
     const auto extent = static_cast<int64_t>(std::max<int64_t>(
         {static_cast<int64_t>(a.size()), static_cast<int64_t>(b.size()) - shift, 0}));
-    const auto matches = [&](int64_t o) { return at(a, o) || at(b, o + shift); };
+    const int64_t s = std::min(static_cast<int64_t>(start), extent);
+    std::vector<std::pair<int64_t, bool>>
+        order; // offsets in the order looked at, and whether after going round
     if (forward) {
-        for (int64_t o = static_cast<int64_t>(top) + 1; o < extent; ++o) {
-            if (matches(o)) {
-                return o;
-            }
+        for (int64_t o = s; o < extent; ++o) {
+            order.emplace_back(o, false);
+        }
+        for (int64_t o = 0; o < s; ++o) {
+            order.emplace_back(o, true);
         }
     } else {
-        for (int64_t o = std::min(static_cast<int64_t>(top), extent) - 1; o >= 0; --o) {
-            if (matches(o)) {
-                return o;
-            }
+        for (int64_t o = s - 1; o >= 0; --o) {
+            order.emplace_back(o, false);
+        }
+        for (int64_t o = extent - 1; o >= s; --o) {
+            order.emplace_back(o, true);
         }
     }
-    return -1;
+    for (const auto &[o, round] : order) {
+        const int sides = (at(a, o) ? MATCH_IN_A : 0) | (at(b, o + shift) ? MATCH_IN_B : 0);
+        if (sides != 0) {
+            return {static_cast<long>(o), sides, round};
+        }
+    }
+    return {};
 }
 
 std::vector<uint8_t> bytes(const std::string &s) {
@@ -59,10 +78,12 @@ TEST(Pattern, TextAndHexBytes) {
         {"0x12", MODE_HEX, std::nullopt},
         {"", MODE_ASCII, std::nullopt},
         {"  ", MODE_HEX, std::nullopt}, // no byte at all
-        {std::string(64, 'x'), MODE_ASCII, std::string(64, 'x')},
-        {std::string(65, 'x'), MODE_ASCII, std::nullopt}, // 64 bytes at most
-        {std::string(128, 'f'), MODE_HEX, std::string(64, '\xff')},
-        {std::string(130, 'f'), MODE_HEX, std::nullopt},
+        {"zz", MODE_ASCII, "zz"},
+        {"f f", MODE_HEX, std::string(1, '\xff')},
+        {"f\xc3\xa9", MODE_HEX, std::nullopt}, // a character that is no hex digit
+        // Length is the finder's business: whole texts come back whole.
+        {std::string(2000, 'x'), MODE_ASCII, std::string(2000, 'x')},
+        {std::string(4000, 'f'), MODE_HEX, std::string(2000, '\xff')},
     };
     for (const pattern_case &c : cases) {
         const auto got = parse_pattern(c.text, c.mode);
@@ -75,7 +96,7 @@ TEST(Pattern, TextAndHexBytes) {
     }
 }
 
-TEST(Find, AgreesWithTheRuleInBothDirectionsAcrossChunkEdges) {
+TEST(Find, AgreesWithTheRuleInBothDirectionsAcrossChunkEdgesAndGoesRound) {
     const std::string base = "the quick brown fox jumps over the lazy dog; the end";
     struct find_case {
         std::string a;
@@ -92,25 +113,70 @@ TEST(Find, AgreesWithTheRuleInBothDirectionsAcrossChunkEdges) {
         {base, base, "cat"},                    // nowhere
         {base, base, "the quick brown fox jumps over the lazy dog; the end!"}, // longer than both
         {"", "", "a"},
+        {"ab", "ba", "ab"}, // once in each file
     };
     for (const find_case &c : cases) {
         file_pair files(c.a, c.b);
         for (int64_t shift : {0, 2, -3}) {
             const uint64_t extent = compared_extent(c.a.size(), c.b.size(), shift);
             for (size_t chunk : {size_t{1}, size_t{4}, size_t{7}, size_t{4096}}) {
-                for (uint64_t top = 0; top <= extent + 1; ++top) {
+                for (uint64_t start = 0; start <= extent + 1; ++start) {
                     for (bool forward : {true, false}) {
-                        const search_result r = find_pattern({files.fd_a, files.fd_b, shift}, top,
-                                                             forward, bytes(c.pattern), chunk);
-                        const long want = expected(c.a, c.b, shift, c.pattern, top, forward);
-                        const long got =
-                            r.outcome == search_outcome::found ? static_cast<long>(r.offset) : -1;
-                        EXPECT_EQ(got, want)
-                            << c.a << " | " << c.b << " /" << c.pattern << " shift " << shift
-                            << " chunk " << chunk << " top " << top << " fwd " << forward;
+                        const find_result r = find_pattern({files.fd_a, files.fd_b, shift}, start,
+                                                           forward, bytes(c.pattern), chunk);
+                        const expected_find want =
+                            expected(c.a, c.b, shift, c.pattern, start, forward);
+                        const std::string where =
+                            c.a + " | " + c.b + " /" + c.pattern + " shift " +
+                            std::to_string(shift) + " chunk " + std::to_string(chunk) + " start " +
+                            std::to_string(start) + " fwd " + std::to_string(forward);
+                        if (want.offset < 0) {
+                            EXPECT_EQ(r.outcome, search_outcome::none) << where;
+                            continue;
+                        }
+                        ASSERT_EQ(r.outcome, search_outcome::found) << where;
+                        EXPECT_EQ(static_cast<long>(r.offset), want.offset) << where;
+                        EXPECT_EQ(r.sides, want.sides) << where;
+                        EXPECT_EQ(r.wrapped, want.wrapped) << where;
                     }
                 }
             }
         }
     }
+}
+
+TEST(Find, AFileKnownToEndIsSearchedOnlyUpToItsEnd) {
+    // "NEEDLE" in A only, past where A is known to stop delivering: neither
+    // direction finds it, whichever order the searches come in.
+    std::string a(100, '.');
+    a.replace(80, 6, "NEEDLE");
+    file_pair files(a, std::string(100, '.'));
+    known_ends ends;
+    ends.a = 50;
+    const pair_source source{files.fd_a, files.fd_b, 0, &ends};
+    EXPECT_EQ(find_pattern(source, 0, true, bytes("NEEDLE"), 16).outcome, search_outcome::none);
+    EXPECT_EQ(find_pattern(source, 100, false, bytes("NEEDLE"), 16).outcome, search_outcome::none);
+    ends.a = known_ends::NO_END;
+    EXPECT_EQ(find_pattern(source, 100, false, bytes("NEEDLE"), 16).offset, 80u);
+}
+
+TEST(Find, SaysWhereTheMatchIs) {
+    struct text_case {
+        int sides;
+        bool wrapped;
+        const char *said;
+    };
+    const text_case cases[] = {
+        {MATCH_IN_A, false, "Found in a.bin"},
+        {MATCH_IN_B, false, "Found in b.bin"},
+        {MATCH_IN_BOTH, false, "Found in both"},
+        {MATCH_IN_A, true, "Search wrapped; found in a.bin"},
+        {MATCH_IN_BOTH, true, "Search wrapped; found in both"},
+    };
+    for (const text_case &c : cases) {
+        EXPECT_EQ(found_text(c.sides, c.wrapped, "/tmp/x/a.bin", "dir/b.bin"), c.said);
+    }
+    // Names as the screen shows them.
+    EXPECT_EQ(found_text(MATCH_IN_B, false, "a", "dir\\b.bin"), "Found in b.bin");
+    EXPECT_EQ(found_text(MATCH_IN_B, false, "a", "tab\tname"), "Found in tab^Iname");
 }

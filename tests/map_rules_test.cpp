@@ -300,3 +300,32 @@ TEST(CellStates, ProgressReportsOffsetsInOrderAndCanStopTheBuild) {
     EXPECT_EQ(states_text(stopped), "stopped");
     EXPECT_EQ(calls, 3);
 }
+
+TEST(CellStates, ASideKnownToEndEarlierThanTheBuildSaw) {
+    // 100 bytes in 5 x 5 cells of four bytes, built all the same but for
+    // cells 1 and 24; then side A is known to end at 35 and side B at 72.
+    cell_map map;
+    build_partition(map, 16, 9, 100);
+    map.cell_states.assign(25, CELL_SAME);
+    map.cell_states[1] = CELL_DIFFERENT;
+    map.cell_states[24] = CELL_DIFFERENT;
+    const std::vector<uint8_t> now = states_now(map, {0, 35}, {0, 72});
+    std::string shown;
+    for (uint8_t s : now) {
+        shown += static_cast<char>('0' + s);
+    }
+    // Cells 0-7 hold [0, 32): kept; cell 8 [32, 36) is cut for A; from cell 9
+    // B alone holds the runs up to 72 (cell 17 [68, 72)); then neither.
+    EXPECT_EQ(shown, "1211111122222222223333333");
+    // Nothing known: the build's states stand.
+    EXPECT_EQ(states_now(map, {0, 100}, {0, 100}), map.cell_states);
+    // Empty cells stay without data.
+    cell_map small;
+    build_partition(small, 16, 10, 3);
+    small.cell_states = {CELL_SAME, CELL_SAME, CELL_SAME};
+    small.cell_states.resize(30, CELL_NO_DATA);
+    const std::vector<uint8_t> cut = states_now(small, {0, 2}, {0, 3});
+    EXPECT_EQ(cut[0], CELL_SAME);
+    EXPECT_EQ(cut[2], CELL_DIFFERENT);
+    EXPECT_EQ(cut[3], CELL_NO_DATA);
+}

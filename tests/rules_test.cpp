@@ -178,3 +178,27 @@ TEST(DisplayName, CharactersAsTypedOtherBytesEscaped) {
     }
     setlocale(LC_CTYPE, "C");
 }
+
+TEST(CutToColumns, TheLongestStartThatFitsNeverHalfACharacter) {
+    ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    struct cut_case {
+        std::string shown;
+        int columns;
+        std::string kept;
+    };
+    const cut_case cases[] = {
+        {"router-fw.bin", 20, "router-fw.bin"},
+        {"router-fw.bin", 6, "router"},
+        {"router-fw.bin", 0, ""},
+        {"router-fw.bin", -5, ""},
+        {"caf\xc3\xa9s", 4, "caf\xc3\xa9"},              // a character of two bytes, one column
+        {"\xe5\xae\xbd\xe5\xae\xbd", 3, "\xe5\xae\xbd"}, // wide characters take two
+        {"\xe5\xae\xbd\xe5\xae\xbd", 1, ""},
+        {"e\xcc\x81x", 1, "e\xcc\x81"}, // a combining mark stays with its character
+        {"\\xff.bin", 4, "\\xff"},
+    };
+    for (const cut_case &c : cases) {
+        EXPECT_EQ(cut_to_columns(c.shown, c.columns), c.kept) << c.shown << " " << c.columns;
+    }
+    setlocale(LC_CTYPE, "C");
+}

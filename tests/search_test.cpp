@@ -3,6 +3,7 @@
 #include "diff_search.h"
 #include "file_pair.h"
 #include "region_reference.h"
+#include "viewer.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -214,4 +215,53 @@ TEST(ComparisonText, IdenticalOrWhereTheyFirstDiffer) {
     EXPECT_EQ(comparison_text(true, 0, 1, 2), "Differ: first at 0x0 | A 1 B 2 bytes");
     EXPECT_EQ(comparison_text(true, 0x1234, 1265648, 1265648),
               "Differ: first at 0x1234 | A 1265648 B 1265648 bytes");
+    // A shift is said in the names row's form.
+    EXPECT_EQ(comparison_text(false, 0, 1982256, 1982768, 0x200),
+              "Identical with B shifted +0x200 | A 1982256 B 1982768 bytes");
+    EXPECT_EQ(comparison_text(true, 0x1a, 100, 90, -0x10),
+              "Differ with B shifted -0x10: first at 0x1a | A 100 B 90 bytes");
+    EXPECT_EQ(comparison_text(true, 0, 1, 2, 0), "Differ: first at 0x0 | A 1 B 2 bytes");
+    EXPECT_EQ(comparison_text(true, UINT64_MAX, UINT64_MAX, UINT64_MAX, INT64_MIN),
+              "Differ with B shifted -0x8000000000000000: first at 0xffffffffffffffff | A "
+              "18446744073709551615 B 18446744073709551615 bytes");
+}
+
+TEST(KnownEnds, AReadThatFailsIsRememberedByEveryLaterReader) {
+    // A file that shrinks after the reader took its size fails to deliver
+    // past its new end, as a read error would.
+    const std::string bytes(1000, 'x');
+    file_pair files(bytes, bytes);
+    known_ends ends;
+    const pair_source source{files.fd_a, files.fd_b, 5, &ends};
+    {
+        pair_reader first(source, 1000);
+        ASSERT_EQ(ftruncate(files.fd_a, 600), 0);
+        ASSERT_EQ(ftruncate(files.fd_b, 700), 0);
+        first.load(0, 1000);
+        EXPECT_EQ(first.span_a.hi, 600u);
+        EXPECT_EQ(first.span_b.hi, 695u); // B's byte o + 5 stands beside A's at o
+    }
+    EXPECT_EQ(ends.a, 600u);
+    EXPECT_EQ(ends.b, 700u); // in B's own offsets
+    // The files grow back, but what was learned holds until a rebuild.
+    ASSERT_EQ(ftruncate(files.fd_a, 1000), 0);
+    ASSERT_EQ(ftruncate(files.fd_b, 1000), 0);
+    const pair_reader later(source, 16);
+    EXPECT_EQ(later.span_a.hi, 600u);
+    EXPECT_EQ(later.span_b.hi, 695u);
+    const pair_reader other_shift({files.fd_a, files.fd_b, -3, &ends}, 16);
+    EXPECT_EQ(other_shift.span_b.lo, 3u);
+    EXPECT_EQ(other_shift.span_b.hi, 703u);
+    // A reader without them sees the files as they are.
+    const pair_reader fresh({files.fd_a, files.fd_b, 5}, 16);
+    EXPECT_EQ(fresh.span_a.hi, 1000u);
+    // Regions and the first difference agree with what was learned.
+    EXPECT_EQ(next_region(source, 1).offset, 600u);
+    EXPECT_EQ(previous_region(source, 1000).offset, 600u);
+    EXPECT_EQ(first_difference(source, 0).offset, 600u);
+    // A map build forgets them and reads again.
+    cell_map map;
+    ASSERT_TRUE(build_cell_map(map, 16, 14, 1000, source));
+    EXPECT_EQ(ends.a, known_ends::NO_END);
+    EXPECT_EQ(ends.b, known_ends::NO_END);
 }

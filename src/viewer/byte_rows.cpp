@@ -207,9 +207,11 @@ void draw_names_row(int row, const file_side &side_a, const file_side &side_b, i
     const std::string b = field(side_b.name, shift_label(shift));
     const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
     attron(pair);
-    // Names are printed whole; side B's, printed last, covers any overlap.
-    mvaddstr(row, side_a_column(g), a.c_str());
-    mvaddstr(row, side_b_column(g), b.c_str());
+    // Each name is cut where the row ends, never wrapping over the byte rows;
+    // side B's, printed last, covers any overlap.
+    const int cols = getmaxx(stdscr);
+    mvaddstr(row, side_a_column(g), cut_to_columns(a, cols - side_a_column(g)).c_str());
+    mvaddstr(row, side_b_column(g), cut_to_columns(b, cols - side_b_column(g)).c_str());
     attroff(pair);
 }
 

@@ -79,6 +79,9 @@ std::optional<std::vector<uint8_t>> compute_cell_states(const pair_source &sourc
 
 bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const pair_source &source,
                     const build_progress &progress) {
+    if (source.ends != nullptr) {
+        *source.ends = {}; // a build reads both files afresh
+    }
     try {
         build_partition(map, rows, cols, max_size);
         auto states = compute_cell_states(source, map.cell_count, map.cell_size, map.long_cells,
@@ -168,13 +171,30 @@ void apply_mouse_event(viewer_state &state, int x, int y, unsigned long bstate) 
     }
 }
 
-void draw_map(const cell_map &map, uint64_t top_offset) {
+std::vector<uint8_t> states_now(const cell_map &map, const side_span &a, const side_span &b) {
+    std::vector<uint8_t> states = map.cell_states;
+    for (size_t k = 0; k < states.size(); ++k) {
+        const uint64_t start = map.cell_start[k];
+        const uint64_t end = start + map.cell_size + (k < map.long_cells ? 1 : 0);
+        if (end == start) {
+            break; // empty cells hold no data whatever is known
+        }
+        const bool got_a = span_covers(a, start, end);
+        const bool got_b = span_covers(b, start, end);
+        if (!got_a || !got_b) {
+            states[k] = got_a || got_b ? CELL_DIFFERENT : CELL_NO_DATA;
+        }
+    }
+    return states;
+}
+
+void draw_map(const cell_map &map, const std::vector<uint8_t> &states, uint64_t top_offset) {
     // A map row goes to the screen as one run of coloured blanks; the cursor
     // cell is drawn over it afterwards, so it shows whatever its state.
     std::vector<chtype> cells(static_cast<size_t>(map.map_width));
     for (int r = 0; r < map.map_height; ++r) {
         for (int c = 0; c < map.map_width; ++c) {
-            const short s = map.cell_states[static_cast<size_t>(r * map.map_width + c)];
+            const short s = states[static_cast<size_t>(r * map.map_width + c)];
             cells[static_cast<size_t>(c)] = ' ' | COLOR_PAIR(s);
         }
         mvaddchnstr(r + 2, 2, cells.data(), map.map_width);
@@ -187,10 +207,17 @@ void draw_map(const cell_map &map, uint64_t top_offset) {
 
 void draw_mixed_view(const viewer_state &state, const file_side &side_a, const file_side &side_b) {
     init_colour_pairs();
-    draw_map(state.map, state.top_offset);
     const row_layout g = row_geometry(state.cols, state.max_size);
     draw_offset_column(state.rows - 7, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
-    draw_byte_rows(state.rows - 7, state.rows - 2, source_of(state), state.top_offset, g.digits,
+    // The rows are read first: what they learn about a file's end shows in
+    // the map of the same screen.
+    const pair_source source = source_of(state);
+    draw_byte_rows(state.rows - 7, state.rows - 2, source, state.top_offset, g.digits,
                    g.column_units, state.mode);
+    const bool end_known = state.ends.a != known_ends::NO_END || state.ends.b != known_ends::NO_END;
+    draw_map(state.map,
+             end_known ? states_now(state.map, span_now_a(source), span_now_b(source))
+                       : state.map.cell_states,
+             state.top_offset);
     draw_names_row(state.rows - 8, side_a, side_b, g.digits, g.column_units, state.shift);
 }

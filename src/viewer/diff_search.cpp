@@ -2,6 +2,8 @@
 // one, read from the files as they are now.
 #include "diff_search.h"
 
+#include "shift.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -333,15 +335,16 @@ search_result first_difference(const pair_source &source, uint64_t from, size_t 
 }
 
 std::string comparison_text(bool differ, uint64_t first_difference, uint64_t size_a,
-                            uint64_t size_b) {
-    char text[128];
+                            uint64_t size_b, int64_t shift) {
+    const std::string shifted = shift != 0 ? " with B shifted" + shift_label(shift) : "";
+    char text[160];
     if (differ) {
         snprintf(text, sizeof text,
-                 "Differ: first at 0x%" PRIx64 " | A %" PRIu64 " B %" PRIu64 " bytes",
-                 first_difference, size_a, size_b);
+                 "Differ%s: first at 0x%" PRIx64 " | A %" PRIu64 " B %" PRIu64 " bytes",
+                 shifted.c_str(), first_difference, size_a, size_b);
     } else {
-        snprintf(text, sizeof text, "Identical | A %" PRIu64 " B %" PRIu64 " bytes", size_a,
-                 size_b);
+        snprintf(text, sizeof text, "Identical%s | A %" PRIu64 " B %" PRIu64 " bytes",
+                 shifted.c_str(), size_a, size_b);
     }
     return text;
 }

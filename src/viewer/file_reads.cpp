@@ -97,9 +97,26 @@ int64_t b_file_offset(uint64_t position, int64_t shift) {
     return at < 0 ? -1 : at;
 }
 
+namespace {
+
+// A file's size now, or where it is known to stop delivering when that comes first.
+uint64_t delivered_size(int fd, const known_ends *ends, bool side_b) {
+    const uint64_t size = file_size_now(fd);
+    return ends == nullptr ? size : std::min(size, side_b ? ends->b : ends->a);
+}
+
+} // namespace
+
+side_span span_now_a(const pair_source &s) {
+    return {0, delivered_size(s.fd_a, s.ends, false)};
+}
+
+side_span span_now_b(const pair_source &s) {
+    return shifted_span(delivered_size(s.fd_b, s.ends, true), s.shift);
+}
+
 pair_reader::pair_reader(const pair_source &s, size_t cap)
-    : source(s), span_a{0, file_size_now(s.fd_a)},
-      span_b(shifted_span(file_size_now(s.fd_b), s.shift)), capacity(cap), a(make_aligned(cap)),
+    : source(s), span_a(span_now_a(s)), span_b(span_now_b(s)), capacity(cap), a(make_aligned(cap)),
       b(make_aligned(cap)) {}
 
 side_span pair_reader::common() const {
@@ -127,6 +144,10 @@ void pair_reader::read_side(bool side_b, uint64_t lo, uint64_t hi) {
     if (got < n) {
         span.hi = x + got; // nothing from here on counts as this side's
         (side_b ? error_b : error_a) = error;
+        if (source.ends != nullptr) {
+            uint64_t &known = side_b ? source.ends->b : source.ends->a;
+            known = std::min(known, file_offset + got);
+        }
     }
 }
 

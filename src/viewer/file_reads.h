@@ -46,17 +46,37 @@ uint64_t compared_extent(uint64_t size_a, uint64_t size_b, int64_t shift);
 // Side B's file offset for a position of side A's, or -1 when B has none there.
 int64_t b_file_offset(uint64_t position, int64_t shift);
 
+// Where each file has been found to stop delivering in this session: the
+// file offset of the first byte a read failed to deliver (a read error, or a
+// file that has shrunk), or NO_END while none has failed. Side B's is in B's
+// own offsets, so that it holds under any shift. Every pair_reader made with
+// it starts from these ends and adds what it learns, so that once a build, a
+// search or a row read has met a failure, every later reading agrees; a map
+// build forgets them and reads again.
+struct known_ends {
+    static constexpr uint64_t NO_END = UINT64_MAX;
+    uint64_t a = NO_END;
+    uint64_t b = NO_END;
+};
+
 // Both files, open for reading, and how side B lines up with side A.
 struct pair_source {
     int fd_a = -1;
     int fd_b = -1;
     int64_t shift = 0;
+    known_ends *ends = nullptr; // what the session has learned, when it keeps it
 };
 
+// Where each side has bytes as a reader made now starts from: the sizes of
+// both files now, cut at the source's known ends.
+side_span span_now_a(const pair_source &source);
+side_span span_now_b(const pair_source &source);
+
 // Reads both sides through windows of at most `capacity` positions. The spans
-// start from the sizes of both files as they are when the reader is made;
-// from the first offset a file fails to deliver (a read error, or a file
-// that has shrunk), that side has no bytes: its span ends there.
+// start from the sizes of both files as they are when the reader is made,
+// cut at the source's known ends; from the first offset a file fails to
+// deliver (a read error, or a file that has shrunk), that side has no bytes:
+// its span ends there, and the source's known ends learn it.
 struct pair_reader {
     pair_source source;
     side_span span_a;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 std::optional<std::vector<uint8_t>> parse_pattern(std::string_view text, int mode) {
     std::vector<uint8_t> bytes;
@@ -38,7 +39,7 @@ std::optional<std::vector<uint8_t>> parse_pattern(std::string_view text, int mod
             return std::nullopt;
         }
     }
-    if (bytes.empty() || bytes.size() > PATTERN_LIMIT) {
+    if (bytes.empty()) {
         return std::nullopt;
     }
     return bytes;
@@ -86,61 +87,96 @@ size_t last_match(const uint8_t *buffer, index_range r, const std::vector<uint8_
 
 } // namespace
 
-search_result find_pattern(const pair_source &source, uint64_t top_offset, bool forward,
-                           const std::vector<uint8_t> &pattern, size_t chunk,
-                           const search_progress &progress) {
+namespace {
+
+// The nearest match start in [lo, hi): the smallest going forward, the
+// largest going backward; `progress` is told of each window before it is read.
+find_result find_in(pair_reader &r, uint64_t lo, uint64_t hi, bool forward,
+                    const std::vector<uint8_t> &pattern, size_t chunk,
+                    const std::function<bool(uint64_t done)> &progress) {
     const size_t m = pattern.size();
-    pair_reader r(source, chunk + m - 1);
     const uint64_t end = r.end();
-    if (m == 0 || end < m) {
-        return {search_outcome::none, top_offset};
+    if (end < m) {
+        return {search_outcome::none};
     }
-    // Matches start at most at end - m; forward from top_offset + 1, backward below top_offset.
-    const uint64_t last_start = end - m;
-    const uint64_t first = forward ? top_offset + 1 : 0;
-    const uint64_t limit = forward ? last_start + 1 : std::min(top_offset, last_start + 1);
-    if (forward && (top_offset >= last_start)) {
-        return {search_outcome::none, top_offset};
-    }
+    // Matches start at most at end - m.
+    const uint64_t first = lo;
+    const uint64_t limit = std::min(hi, end - m + 1);
     const uint64_t total = limit > first ? limit - first : 0;
     uint64_t done = 0;
     while (done < total) {
-        if (progress && !progress(done, total)) {
-            return {search_outcome::cancelled, top_offset};
+        if (!progress(done)) {
+            return {search_outcome::cancelled};
         }
-        // A window of match starts [lo, hi), with the m - 1 bytes after it.
+        // A window of match starts [from, to), with the m - 1 bytes after it.
         const uint64_t n = std::min<uint64_t>(chunk, total - done);
-        const uint64_t lo = forward ? first + done : limit - done - n;
-        const uint64_t hi = lo + n;
-        r.load(lo, hi + m - 1);
+        const uint64_t from = forward ? first + done : limit - done - n;
+        r.load(from, from + n + m - 1);
         const size_t length = static_cast<size_t>(n) + m - 1;
-        const index_range in_a = match_starts(r.span_a, lo, length, m);
-        const index_range in_b = match_starts(r.span_b, lo, length, m);
+        const index_range in_a = match_starts(r.span_a, from, length, m);
+        const index_range in_b = match_starts(r.span_b, from, length, m);
         // Where both sides are the same over the window, one search serves both.
         const bool same =
             in_a.lo == in_b.lo && in_a.hi == in_b.hi && in_a.lo < in_a.hi &&
             memcmp(r.a.get() + in_a.lo, r.b.get() + in_a.lo, in_a.hi - in_a.lo + m - 1) == 0;
-        size_t a;
-        size_t b;
-        if (forward) {
-            a = first_match(r.a.get(), in_a, pattern);
-            b = same ? in_b.hi : first_match(r.b.get(), in_b, pattern);
-            a = a < in_a.hi ? a : SIZE_MAX;
-            b = b < in_b.hi ? b : SIZE_MAX;
-            if (std::min(a, b) != SIZE_MAX) {
-                return {search_outcome::found, lo + std::min(a, b)};
+        size_t a =
+            forward ? first_match(r.a.get(), in_a, pattern) : last_match(r.a.get(), in_a, pattern);
+        size_t b = same      ? a
+                   : forward ? first_match(r.b.get(), in_b, pattern)
+                             : last_match(r.b.get(), in_b, pattern);
+        const bool has_a = a < in_a.hi;
+        const bool has_b = b < in_b.hi;
+        if (has_a || has_b) {
+            size_t best = has_a ? a : b;
+            if (has_a && has_b) {
+                best = forward ? std::min(a, b) : std::max(a, b);
             }
-        } else {
-            a = last_match(r.a.get(), in_a, pattern);
-            b = same ? in_b.hi : last_match(r.b.get(), in_b, pattern);
-            const bool has_a = a < in_a.hi;
-            const bool has_b = b < in_b.hi;
-            if (has_a || has_b) {
-                const size_t best = has_a && has_b ? std::max(a, b) : (has_a ? a : b);
-                return {search_outcome::found, lo + best};
-            }
+            const int sides =
+                (has_a && a == best ? MATCH_IN_A : 0) | (has_b && b == best ? MATCH_IN_B : 0);
+            return {search_outcome::found, from + best, sides};
         }
         done += n;
     }
-    return {search_outcome::none, top_offset};
+    return {search_outcome::none};
+}
+
+} // namespace
+
+find_result find_pattern(const pair_source &source, uint64_t start, bool forward,
+                         const std::vector<uint8_t> &pattern, size_t chunk,
+                         const search_progress &progress) {
+    if (pattern.empty()) {
+        return {search_outcome::none};
+    }
+    // One reader for both parts, so that what the first learns of a file's
+    // end holds for the second.
+    pair_reader r(source, chunk + pattern.size() - 1);
+    const uint64_t end = r.end();
+    const uint64_t s = std::min(start, end);
+    // Forward: [s, end), then round to [0, s); backward: [0, s) from the
+    // top down, then round to [s, end).
+    const bool upper_first = forward;
+    const uint64_t first_size = upper_first ? end - s : s;
+    for (const bool round : {false, true}) {
+        const bool upper = upper_first != round;
+        const uint64_t before = round ? first_size : 0;
+        find_result f =
+            find_in(r, upper ? s : 0, upper ? end : s, forward, pattern, chunk,
+                    [&](uint64_t done) { return !progress || progress(before + done, end); });
+        if (f.outcome != search_outcome::none) {
+            f.wrapped = round;
+            return f;
+        }
+    }
+    return {search_outcome::none};
+}
+
+std::string found_text(int sides, bool wrapped, std::string_view name_a, std::string_view name_b) {
+    std::string text = wrapped ? "Search wrapped; found in " : "Found in ";
+    if (sides == MATCH_IN_BOTH) {
+        text += "both";
+    } else {
+        text += display_name(base_name(sides == MATCH_IN_A ? name_a : name_b));
+    }
+    return text;
 }

@@ -80,6 +80,29 @@ std::string printable_name(std::string_view name) {
     return shown;
 }
 
+std::string cut_to_columns(std::string_view shown, int columns) {
+    std::mbstate_t state{};
+    int used = 0;
+    size_t i = 0;
+    while (i < shown.size()) {
+        wchar_t c = 0;
+        size_t n = mbrtowc(&c, shown.data() + i, shown.size() - i, &state);
+        int width = 1;
+        if (n == 0 || n > shown.size() - i) {
+            n = 1; // display_name leaves nothing undecodable; count it as one column
+            state = std::mbstate_t{};
+        } else {
+            width = std::max(wcwidth(c), 0);
+        }
+        if (used + width > columns) {
+            break;
+        }
+        used += width;
+        i += n;
+    }
+    return std::string(shown.substr(0, i));
+}
+
 void init_colour_pairs() {
     init_pair(PAIR_SAME, COLOR_WHITE, COLOR_BLUE);
     init_pair(PAIR_DIFFERENT, COLOR_WHITE, COLOR_RED);
@@ -109,11 +132,14 @@ void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_o
     attron(frame);
     draw_bar(0, cols);
     draw_bar(rows - 1, cols);
-    // A long title is not shortened: curses wraps it into row 1 and beyond,
-    // where the body drawn later covers it.
+    // A long title goes on into row 1, which is blank, and no further: the
+    // body's rows are the body's.
     const std::string title =
         "bivisor: " + display_name(side_a.name) + " vs. " + display_name(side_b.name);
-    mvaddstr(0, 2, title.c_str());
+    const std::string first = cut_to_columns(title, cols - 2);
+    mvaddstr(0, 2, first.c_str());
+    const std::string second = cut_to_columns(std::string_view(title).substr(first.size()), cols);
+    mvaddstr(1, 0, second.c_str());
     // The label ends two columns before the right edge and covers the title;
     // when it does not fit its start column is negative and curses draws nothing.
     const std::string label = offset_label(top_offset);
@@ -142,7 +168,8 @@ void draw_bottom_line(const viewer_state &state) {
     }
     // The prompt keeps the last column free for the cursor after its text.
     draw_bottom_text(state.rows, state.cols,
-                     prompting ? prompt_line(state.prompt, state.cols - 3) : state.message);
+                     prompting ? prompt_line(state.prompt, state.mode, state.cols - 3)
+                               : state.message);
     if (prompting) {
         // The cursor stands after the text, or in the last column when the text is cut.
         int y = 0;

@@ -4,6 +4,8 @@
 #include "keys.h"
 #include "viewer.h"
 
+#include <algorithm>
+
 namespace {
 
 // The value of a string of digits in a base; nothing when it is empty,
@@ -36,38 +38,93 @@ uint64_t clamp_to_extent(uint64_t offset, uint64_t max_size) {
     return max_size == 0 ? 0 : (offset < max_size ? offset : max_size - 1);
 }
 
+// Exact products of an offset and a share need more than 64 bits.
+__extension__ typedef unsigned __int128 wide_uint;
+
+// The offset at a share of max_size written as a decimal number, possibly
+// with a fraction ("50", "1.5", "0.25"); nothing when it is not such a number.
+std::optional<uint64_t> share_of(std::string_view number, uint64_t max_size) {
+    const size_t point = number.find('.');
+    const std::string_view whole = number.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
+    if (point != std::string_view::npos && fraction.empty()) {
+        return std::nullopt; // "5."
+    }
+    const std::optional<uint64_t> units =
+        whole.empty() ? std::optional<uint64_t>(0) : digits_value(whole, 10);
+    if (!units || (whole.empty() && fraction.empty()) ||
+        fraction.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    if (*units >= 100) {
+        return clamp_to_extent(max_size, max_size);
+    }
+    // share = digits / 10^places; digits further than that change no offset
+    // that a person could point at.
+    constexpr size_t PLACES_AT_MOST = 16;
+    const size_t places = std::min(fraction.size(), PLACES_AT_MOST);
+    uint64_t digits = *units;
+    uint64_t scale = 1;
+    for (size_t i = 0; i < places; ++i) {
+        digits = digits * 10 + static_cast<uint64_t>(fraction[i] - '0');
+        scale *= 10;
+    }
+    const wide_uint at = wide_uint{max_size} * digits / (wide_uint{scale} * 100);
+    return clamp_to_extent(static_cast<uint64_t>(at), max_size);
+}
+
+// The binary multiple a size suffix stands for (k, M, G, T); 0 for none.
+uint64_t suffix_multiple(char c) {
+    switch (c) {
+    case 'k':
+        return uint64_t{1} << 10;
+    case 'M':
+        return uint64_t{1} << 20;
+    case 'G':
+        return uint64_t{1} << 30;
+    case 'T':
+        return uint64_t{1} << 40;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 std::optional<uint64_t> parse_offset(std::string_view text, uint64_t top_offset,
                                      uint64_t max_size) {
-    if (!text.empty() && text.back() == '%') {
-        const std::optional<uint64_t> share = digits_value(text.substr(0, text.size() - 1), 10);
-        if (!share) {
-            return std::nullopt;
-        }
-        if (*share >= 100) {
-            return clamp_to_extent(max_size, max_size);
-        }
-        // max_size * share / 100, without the product overflowing.
-        const uint64_t at = max_size / 100 * *share + max_size % 100 * *share / 100;
-        return clamp_to_extent(at, max_size);
+    // Blanks around the text (a pasted line, say) are not part of it.
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (text.back() == '%') {
+        return share_of(text.substr(0, text.size() - 1), max_size);
     }
     int sign = 0;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    if (text[0] == '+' || text[0] == '-') {
         sign = text[0] == '+' ? 1 : -1;
         text.remove_prefix(1);
     }
+    uint64_t multiple = 1;
+    if (!text.empty() && suffix_multiple(text.back()) != 0) {
+        multiple = suffix_multiple(text.back());
+        text.remove_suffix(1);
+    }
     const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::optional<uint64_t> value =
+    const std::optional<uint64_t> number =
         hex ? digits_value(text.substr(2), 16) : digits_value(text, 10);
-    if (!value) {
+    if (!number || *number > UINT64_MAX / multiple) {
         return std::nullopt;
     }
-    uint64_t at = *value;
+    const uint64_t value = *number * multiple;
+    uint64_t at = value;
     if (sign > 0) {
-        at = top_offset > UINT64_MAX - *value ? UINT64_MAX : top_offset + *value;
+        at = top_offset > UINT64_MAX - value ? UINT64_MAX : top_offset + value;
     } else if (sign < 0) {
-        at = *value > top_offset ? 0 : top_offset - *value;
+        at = value > top_offset ? 0 : top_offset - value;
     }
     return clamp_to_extent(at, max_size);
 }
@@ -80,6 +137,20 @@ uint64_t end_offset(int column_units, uint64_t max_size) {
     }
     const auto step = static_cast<uint64_t>(column_units - 1);
     return (max_size - 2) / step * step;
+}
+
+uint64_t last_screen_offset(int column_units, uint64_t max_size, int rows) {
+    if (column_units <= 1 || max_size == 0 || rows < 1) {
+        return 0;
+    }
+    const auto step = static_cast<uint64_t>(column_units - 1);
+    const uint64_t last_row = (max_size - 1) / step * step;
+    const uint64_t above = static_cast<uint64_t>(rows - 1) * step;
+    return last_row > above ? last_row - above : 0;
+}
+
+uint64_t clamp_to_scrolling(uint64_t top_offset, int column_units, uint64_t max_size) {
+    return std::min(top_offset, end_offset(column_units, max_size));
 }
 
 uint64_t page_back(uint64_t top_offset, int column_units, int rows) {
@@ -125,7 +196,7 @@ void go_to_typed(viewer_state &state, const std::string &text) {
     if (at) {
         state.top_offset = *at;
     } else {
-        state.message = std::string("Not an offset: ") + display_name(text);
+        state.message = refusal_text("Not an offset: ", text);
     }
 }
 
@@ -135,7 +206,8 @@ after_key go_home(viewer_state &state, loop_context &, const queued_key &) {
 }
 
 after_key go_end(viewer_state &state, loop_context &, const queued_key &) {
-    state.top_offset = end_offset(column_units_of(state), state.max_size);
+    state.top_offset =
+        last_screen_offset(column_units_of(state), state.max_size, rows_shown(state));
     return after_key::redraw;
 }
 

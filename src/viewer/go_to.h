@@ -7,15 +7,25 @@
 #include <string_view>
 
 // The offset a go-to text names, clamped to 0 ... max_size - 1 (0 when
-// max_size is 0); nothing when the text is not an offset. Accepted: "0x" and
-// hex digits (either case), or decimal digits, either of them after an
-// optional "+" or "-" (relative to top_offset); or decimal digits and "%"
-// (that share of max_size). Values past 64 bits are not offsets.
+// max_size is 0); nothing when the text is not an offset. Accepted, with
+// blanks around it: "0x" and hex digits (either case), or decimal digits,
+// either of them with an optional suffix k, M, G or T (binary multiples:
+// "64k" is 0x10000) and after an optional "+" or "-" (relative
+// to top_offset); or a decimal number, possibly with a fraction, and "%"
+// (that share of max_size: "1.5%"). Values past 64 bits are not offsets.
 std::optional<uint64_t> parse_offset(std::string_view text, uint64_t top_offset, uint64_t max_size);
 
-// Where End goes: the offset that Page Down, pressed again and again from 0,
-// reaches (so that Page Down there changes nothing).
+// Where Page Down, pressed again and again from 0, comes to rest (so that
+// Page Down there changes nothing).
 uint64_t end_offset(int column_units, uint64_t max_size);
+
+// Where End goes: the last full screen of `rows` byte rows, whose last row
+// holds the extent's last byte; 0 for an empty extent.
+uint64_t last_screen_offset(int column_units, uint64_t max_size, int rows);
+
+// top_offset kept within the scroll rules' reach after the extent shrank:
+// no further on than where Page Down comes to rest.
+uint64_t clamp_to_scrolling(uint64_t top_offset, int column_units, uint64_t max_size);
 
 // top_offset after `rows` steps of the row scroll rule back or forward: a
 // screenful for Space and "b", stopping where Page Up and Page Down stop.

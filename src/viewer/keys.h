@@ -33,10 +33,10 @@ enum class after_key { redraw, quit, rebuild };
 
 using key_handler = after_key (*)(viewer_state &state, loop_context &loop, const queued_key &q);
 
-// Runs a search that reads the files; after a moment it shows `what` and how
-// far it has come on the bottom bar, and any key cancels it (a resize is
-// kept for the loop, so that the screen follows).
-search_result run_search(const viewer_state &state, loop_context &loop,
+// Runs a search that reads the files; after a moment it shows how far it has
+// come on the bottom bar, and any key cancels it (a resize is kept for the
+// loop, so that the screen follows), which the bottom bar then says.
+search_result run_search(viewer_state &state, loop_context &loop,
                          const std::function<search_result(const search_progress &)> &search);
 
 // ---- the keys of each concern (their rules live with the concern) ------------
@@ -65,6 +65,9 @@ after_key align_here(viewer_state &state, loop_context &loop, const queued_key &
 // Whether a key changes the shift, and the shift it makes.
 bool is_shift_key(int key);
 void apply_shift_key(viewer_state &state, int key);
+// The extent for the current shift; an offset it leaves behind comes back
+// within the scroll rules' reach.
+void set_extent_for_shift(viewer_state &state);
 
 // The help screen (help.cpp): "h" and F1.
 after_key open_help(viewer_state &state, loop_context &loop, const queued_key &q);

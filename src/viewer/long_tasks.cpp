@@ -153,10 +153,14 @@ queued_key make_queued(int key) {
     return q;
 }
 
-search_result run_search(const viewer_state &state, loop_context &loop,
+search_result run_search(viewer_state &state, loop_context &loop,
                          const std::function<search_result(const search_progress &)> &search) {
     search_watch watch{state, loop, {}};
-    return search(std::ref(watch));
+    const search_result r = search(std::ref(watch));
+    if (r.outcome == search_outcome::cancelled) {
+        state.message = "Cancelled";
+    }
+    return r;
 }
 
 build_result build_for_screen(viewer_state &state, loop_context &loop) {

@@ -15,10 +15,6 @@ namespace {
 
 constexpr int CTRL_U = 21;
 
-bool is_hex_digit(int c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool is_enter(int key) {
     return key == '\n' || key == '\r' || key == KEY_ENTER;
 }
@@ -29,41 +25,57 @@ bool is_backspace(int key) {
 
 } // namespace
 
-const char *prompt_label(prompt_kind kind) {
+const char *prompt_label(prompt_kind kind, int mode) {
+    const bool hex = mode != MODE_ASCII;
     switch (kind) {
     case prompt_kind::go_to:
         return "Go to offset: ";
     case prompt_kind::find_forward:
-        return "Find: ";
+        return hex ? "Find hex: " : "Find: ";
     case prompt_kind::find_backward:
-        return "Find backward: ";
+        return hex ? "Find hex backward: " : "Find backward: ";
     case prompt_kind::none:
         break;
     }
     return "";
 }
 
-bool prompt_accepts(prompt_kind kind, int mode, const std::string &text, int byte) {
-    if (byte < 0 || byte > 255) {
-        return false;
-    }
-    if (kind == prompt_kind::go_to) {
-        return text.size() < GO_TO_LIMIT && byte != 0 &&
-               strchr("0123456789abcdefABCDEFxX+-%", byte) != nullptr;
-    }
-    if (mode == MODE_ASCII) {
-        // Any byte but a control character: text typed in any encoding
-        // arrives as its bytes.
-        return text.size() < PATTERN_LIMIT && byte >= 0x20 && byte != 0x7f;
-    }
-    if (byte == ' ') {
-        return text.size() < 4 * PATTERN_LIMIT;
-    }
-    const auto digits = std::count_if(text.begin(), text.end(), is_hex_digit);
-    return is_hex_digit(byte) && static_cast<size_t>(digits) < 2 * PATTERN_LIMIT;
+bool prompt_accepts(int byte) {
+    // Text typed in any encoding arrives as its bytes.
+    return byte >= 0x20 && byte <= 0xff && byte != 0x7f;
 }
 
-prompt_outcome edit_prompt(prompt_state &prompt, int key, int mode) {
+size_t last_character_length(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    // The continuation bytes at the end, and the first byte before them.
+    size_t continuation = 0;
+    while (continuation < 3 && continuation < text.size() &&
+           (static_cast<unsigned char>(text[text.size() - 1 - continuation]) & 0xc0) == 0x80) {
+        ++continuation;
+    }
+    if (continuation == 0 || continuation == text.size()) {
+        return 1;
+    }
+    const auto first = static_cast<unsigned char>(text[text.size() - 1 - continuation]);
+    const auto second = static_cast<unsigned char>(text[text.size() - continuation]);
+    size_t wanted = 0;
+    bool valid = true;
+    if (first >= 0xc2 && first <= 0xdf) {
+        wanted = 1;
+    } else if (first >= 0xe0 && first <= 0xef) {
+        wanted = 2;
+        // Neither an overlong form nor a surrogate.
+        valid = (first != 0xe0 || second >= 0xa0) && (first != 0xed || second <= 0x9f);
+    } else if (first >= 0xf0 && first <= 0xf4) {
+        wanted = 3;
+        valid = (first != 0xf0 || second >= 0x90) && (first != 0xf4 || second <= 0x8f);
+    }
+    return wanted == continuation && valid ? continuation + 1 : 1;
+}
+
+prompt_outcome edit_prompt(prompt_state &prompt, int key) {
     if (is_enter(key)) {
         return prompt_outcome::entered;
     }
@@ -71,26 +83,30 @@ prompt_outcome edit_prompt(prompt_state &prompt, int key, int mode) {
         return prompt_outcome::cancelled;
     }
     if (is_backspace(key)) {
-        // A character typed in a multibyte encoding goes as a whole: its
-        // continuation bytes first, then its first byte.
-        std::string &t = prompt.text;
-        while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xc0) == 0x80) {
-            t.pop_back();
-        }
-        if (!t.empty()) {
-            t.pop_back();
-        }
+        prompt.text.resize(prompt.text.size() - last_character_length(prompt.text));
         return prompt_outcome::editing;
     }
     if (key == CTRL_U) {
         prompt.text.clear();
         return prompt_outcome::editing;
     }
-    if (!prompt_accepts(prompt.kind, mode, prompt.text, key)) {
+    if (!prompt_accepts(key)) {
         return prompt_outcome::refused;
     }
     prompt.text += static_cast<char>(key);
     return prompt_outcome::editing;
+}
+
+bool rings_bell(prompt_state &prompt, bool refused, std::chrono::steady_clock::time_point now) {
+    if (now - prompt.last_key >= KEY_BURST_GAP) {
+        prompt.rang = false; // a new burst
+    }
+    prompt.last_key = now;
+    if (!refused || prompt.rang) {
+        return false;
+    }
+    prompt.rang = true;
+    return true;
 }
 
 namespace {
@@ -115,33 +131,94 @@ std::vector<std::pair<size_t, int>> character_widths(const std::string &text) {
 
 } // namespace
 
-std::string prompt_line(const prompt_state &prompt, int columns) {
-    const std::string label = prompt_label(prompt.kind);
-    std::string text = display_name(prompt.text);
+std::string prompt_line(const prompt_state &prompt, int mode, int columns) {
+    const std::string label = prompt_label(prompt.kind, mode);
+    // Only the end of a long text can show, so only a tail a little longer
+    // than any bar is decoded, starting at the first byte of a character.
+    std::string_view typed = prompt.text;
+    const size_t tail = 4 * static_cast<size_t>(std::max(columns, 0)) + 64;
+    bool cut = false;
+    if (typed.size() > tail) {
+        size_t from = typed.size() - tail;
+        for (int i = 0; i < 3 && (static_cast<unsigned char>(typed[from]) & 0xc0) == 0x80; ++i) {
+            ++from;
+        }
+        typed.remove_prefix(from);
+        cut = true;
+    }
+    const std::string text = display_name(typed);
     const auto widths = character_widths(text);
     int width = 0;
     for (const auto &[bytes, w] : widths) {
         width += w;
     }
-    const int room = columns - static_cast<int>(label.size());
-    if (width > room && room > 1) {
-        // Drop characters from the start until "<" and the rest fit.
-        size_t cut = 0;
-        for (const auto &[bytes, w] : widths) {
-            if (width + 1 <= room) {
-                break;
-            }
-            width -= w;
-            cut += bytes;
-        }
-        std::string shown(1, '<');
-        shown.append(text, cut, std::string::npos);
-        text = std::move(shown);
+    const auto label_width = static_cast<int>(label.size());
+    if (widths.empty() || (!cut && label_width + width <= columns)) {
+        return label + text;
     }
-    std::string line = label;
-    line += text;
-    return line;
+    // The end of the text after "<": as much as fits beside the label, and
+    // where the label leaves no room for the last character, the label gives way.
+    const int room = columns - label_width - 1;
+    const int last = widths.back().second;
+    if (room < std::max(last, 1)) {
+        const auto keep = static_cast<size_t>(std::clamp(columns - 1 - last, 0, label_width));
+        return label.substr(0, keep) + "<" + text.substr(text.size() - widths.back().first);
+    }
+    size_t drop = 0;
+    for (const auto &[bytes, w] : widths) {
+        if (width <= room) {
+            break;
+        }
+        width -= w;
+        drop += bytes;
+    }
+    return label + "<" + text.substr(drop);
 }
+
+std::string refusal_text(std::string_view what, std::string_view typed) {
+    // No bar is this wide: what lies beyond could never be seen.
+    constexpr size_t SHOWN_AT_MOST = 16384;
+    std::string text(what);
+    text += display_name(typed.substr(0, SHOWN_AT_MOST));
+    return text;
+}
+
+std::string too_long_text() {
+    return "Too long: at most " + std::to_string(PATTERN_LIMIT) + " bytes";
+}
+
+namespace {
+
+// Applies one key, with the bell for a refused one.
+prompt_outcome edit_with_bell(viewer_state &state, int key) {
+    const prompt_outcome outcome = edit_prompt(state.prompt, key);
+    // A paste with many refused bytes rings once, not once a byte.
+    if (rings_bell(state.prompt, outcome == prompt_outcome::refused,
+                   std::chrono::steady_clock::now())) {
+        beep();
+    }
+    return outcome;
+}
+
+// A paste arrives as a burst of keys: those already waiting are edited in
+// before the screen is drawn again, rather than one redraw each. A key that
+// closes the prompt, a resize or a mouse event waits its turn in the queue.
+void take_waiting_keys(viewer_state &state, loop_context &loop) {
+    if (!loop.queued.empty()) {
+        return; // keys read ahead come first, in their order
+    }
+    nodelay(loop.key_window, TRUE);
+    for (int key; (key = get_key(loop.key_window)) != ERR;) {
+        if (is_enter(key) || key == KEY_ESCAPE || key == KEY_RESIZE || key == KEY_MOUSE) {
+            loop.queued.push_back(make_queued(key));
+            break;
+        }
+        edit_with_bell(state, key);
+    }
+    nodelay(loop.key_window, FALSE);
+}
+
+} // namespace
 
 after_key prompt_key(viewer_state &state, loop_context &loop, const queued_key &q) {
     if (q.key == KEY_MOUSE) {
@@ -151,11 +228,9 @@ after_key prompt_key(viewer_state &state, loop_context &loop, const queued_key &
         }
         return after_key::redraw;
     }
-    const prompt_outcome outcome = edit_prompt(state.prompt, q.key, state.mode);
-    if (outcome == prompt_outcome::refused) {
-        beep();
-    }
+    const prompt_outcome outcome = edit_with_bell(state, q.key);
     if (outcome != prompt_outcome::cancelled && outcome != prompt_outcome::entered) {
+        take_waiting_keys(state, loop);
         return after_key::redraw;
     }
     const prompt_state closed = state.prompt;

@@ -2,13 +2,17 @@
 // every key that asks for text (go to an offset, find forward and backward).
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <string_view>
 
 enum class prompt_kind { none, go_to, find_forward, find_backward };
 
 struct prompt_state {
-    prompt_kind kind = prompt_kind::none; // none: no prompt is open
-    std::string text;                     // what has been typed, as bytes
+    prompt_kind kind = prompt_kind::none;             // none: no prompt is open
+    std::string text;                                 // what has been typed, as bytes
+    std::chrono::steady_clock::time_point last_key{}; // when the last key came
+    bool rang = false; // a refused key of the current burst has rung the bell
 };
 
 // What one key did to the prompt.
@@ -19,24 +23,44 @@ enum class prompt_outcome {
     entered,   // Enter: the prompt closes and its text is used
 };
 
-// The longest text a go-to prompt takes.
-constexpr size_t GO_TO_LIMIT = 40;
 // The longest pattern a find takes, in bytes.
-constexpr size_t PATTERN_LIMIT = 64;
+constexpr size_t PATTERN_LIMIT = 1024;
 
-// The prompt's label: "Go to offset: ", "Find: " or "Find backward: ".
-const char *prompt_label(prompt_kind kind);
+// Keys that come closer together than this are one burst (a paste).
+constexpr auto KEY_BURST_GAP = std::chrono::milliseconds(100);
 
-// Whether a typed byte may join the text: for a go-to, a byte that can be
-// part of an offset; for a find, a byte of the pattern (in hex mode, a hex
-// digit or a space), each within its length limit.
-bool prompt_accepts(prompt_kind kind, int mode, const std::string &text, int byte);
+// The prompt's label: "Go to offset: ", and for a find "Find: " and "Find
+// backward: " in ASCII mode, "Find hex: " and "Find hex backward: " in hex mode.
+const char *prompt_label(prompt_kind kind, int mode);
 
-// Applies one key: Enter, Escape, Backspace (a whole character), Ctrl-U
+// Whether a typed byte may join the text: any byte but a control character,
+// in every prompt and without a limit, so that nothing typed or pasted is
+// lost; Enter decides what the whole text means.
+bool prompt_accepts(int byte);
+
+// How many bytes Backspace takes from the end of the text: the whole last
+// character when the text ends in a complete UTF-8 character, otherwise the
+// last byte alone.
+size_t last_character_length(std::string_view text);
+
+// Applies one key: Enter, Escape, Backspace (a character), Ctrl-U
 // (clears), or a byte to append.
-prompt_outcome edit_prompt(prompt_state &prompt, int key, int mode);
+prompt_outcome edit_prompt(prompt_state &prompt, int key);
+
+// Whether a key that came at `now` rings the bell: a refused key does,
+// unless another refused key of the same burst already has.
+bool rings_bell(prompt_state &prompt, bool refused, std::chrono::steady_clock::time_point now);
 
 // What the bottom bar shows while the prompt is open: its label and text.
 // When that is wider than `columns`, the text's start gives way to "<" so
-// that its end, where the typing goes on, stays in sight.
-std::string prompt_line(const prompt_state &prompt, int columns = 1 << 30);
+// that its end, where the typing goes on, stays in sight; where even the
+// label leaves no room, the label is cut so that at least the last
+// character shows after "<".
+std::string prompt_line(const prompt_state &prompt, int mode, int columns = 1 << 30);
+
+// A refusal on the bottom bar: `what` and the text as the screen shows it
+// ("Not an offset: 0x"); a text longer than any bar is cut.
+std::string refusal_text(std::string_view what, std::string_view typed);
+
+// What a find says of a pattern longer than PATTERN_LIMIT.
+std::string too_long_text();

@@ -45,7 +45,7 @@ after_key tell_comparison(viewer_state &state, loop_context &loop, const queued_
     }
     state.message = comparison_text(r.outcome == search_outcome::found, r.offset,
                                     file_size_now(fileno(state.side_a->stream)),
-                                    file_size_now(fileno(state.side_b->stream)));
+                                    file_size_now(fileno(state.side_b->stream)), state.shift);
     return after_key::redraw;
 }
 
@@ -63,19 +63,32 @@ void find_typed(viewer_state &state, loop_context &loop, bool forward, const std
     if (!again) {
         const std::optional<std::vector<uint8_t>> pattern = parse_pattern(text, state.mode);
         if (!pattern) {
-            state.message = std::string("Not a byte string: ") + display_name(text);
+            state.message = refusal_text("Not a byte string: ", text);
+            return;
+        }
+        if (pattern->size() > PATTERN_LIMIT) {
+            state.message = too_long_text();
             return;
         }
         state.last_pattern = *pattern;
         state.last_pattern_text = text;
     }
+    // A new pattern may be found at the top offset itself; looking again
+    // goes on past it; backward always starts below it.
     const uint64_t top = state.top_offset;
-    const search_result r = run_search(state, loop, [&](const search_progress &progress) {
-        return find_pattern(source_of(state), top, forward, state.last_pattern, SEARCH_CHUNK,
-                            progress);
+    const uint64_t start = forward && again && top < UINT64_MAX ? top + 1 : top;
+    find_result found{search_outcome::none};
+    run_search(state, loop, [&](const search_progress &progress) {
+        found = find_pattern(source_of(state), start, forward, state.last_pattern, SEARCH_CHUNK,
+                             progress);
+        return search_result{found.outcome, found.offset};
     });
-    go_to_result(state, r);
-    if (r.outcome == search_outcome::none) {
-        state.message = std::string("Not found: ") + display_name(state.last_pattern_text);
+    if (found.outcome == search_outcome::found) {
+        state.top_offset = found.offset;
+        state.message =
+            found_text(found.sides, found.wrapped, state.side_a->name, state.side_b->name);
+    } else if (found.outcome == search_outcome::none) {
+        beep();
+        state.message = refusal_text("Not found: ", state.last_pattern_text);
     }
 }

@@ -79,6 +79,9 @@ struct viewer_state {
     std::string message;               // shown on the bottom bar until the next key
     std::vector<uint8_t> last_pattern; // what the last find looked for
     std::string last_pattern_text;     // and as it was typed
+    // Where each file has been found to stop delivering since the last map
+    // build; learned by any reading, drawing included, hence mutable.
+    mutable known_ends ends;
 };
 
 // ---- set-up and event loop -------------------------------------------------
@@ -113,6 +116,10 @@ std::string printable_name(std::string_view name);
 // typed, control characters in caret notation, and bytes that are not (part
 // of) a printable character as \xNN. Never a format for curses.
 std::string display_name(std::string_view name);
+
+// The longest start of a text as display_name gives it that takes at most
+// `columns` screen columns (wide characters take two); never a part of a character.
+std::string cut_to_columns(std::string_view shown, int columns);
 
 // Defines the five colour pairs; needs start_color.
 void init_colour_pairs();
@@ -242,7 +249,14 @@ void apply_mouse_event(viewer_state &state, int x, int y, unsigned long bstate);
 // Fetches the pending mouse event and applies it to the state.
 void handle_mouse_event(viewer_state &state);
 
-void draw_map(const cell_map &map, uint64_t top_offset);
+// The map's states as they stand once a side is known to end earlier than
+// the build saw: a cell that a side no longer holds whole is different when
+// the other side holds it, no data when neither does; a cell both sides still
+// hold keeps the state of its build.
+std::vector<uint8_t> states_now(const cell_map &map, const side_span &a, const side_span &b);
+
+// Draws the map's cells in the given states, and the cursor cell over them.
+void draw_map(const cell_map &map, const std::vector<uint8_t> &states, uint64_t top_offset);
 
 // The body of the mixed view: map, names row on rows - 8, five byte rows below it.
 void draw_mixed_view(const viewer_state &state, const file_side &side_a, const file_side &side_b);

@@ -145,7 +145,7 @@ void redraw(const viewer_state &state) {
 } // namespace
 
 pair_source source_of(const viewer_state &state) {
-    return {fileno(state.side_a->stream), fileno(state.side_b->stream), state.shift};
+    return {fileno(state.side_a->stream), fileno(state.side_b->stream), state.shift, &state.ends};
 }
 
 bool screen_big_enough(int rows, int cols) {
