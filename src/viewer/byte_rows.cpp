@@ -5,24 +5,57 @@
 #include "shift.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <curses.h>
 
-row_layout row_geometry(int cols, uint64_t max_size) {
+int label_digits(uint64_t max_size) {
     char hex[32];
-    const int digits = snprintf(hex, sizeof hex, "%" PRIX64, max_size);
-    // C++ division truncates toward zero, also for the negative widths of
-    // very narrow screens.
-    const int column_units = (cols - digits - 7) / 4;
-    return {digits, column_units, column_units - 1};
+    return snprintf(hex, sizeof hex, "%" PRIX64, max_size);
+}
+
+row_layout layout_rows(int cols, int digits, int mode, bool grid) {
+    row_layout g{};
+    g.digits = digits;
+    g.side_a = digits + 5; // two blanks, then "0x", the digits and a space
+    int fit;               // bytes per side that fit with three blank columns at the right
+    int side_width;        // columns of one side when `fit` bytes fit
+    if (mode == MODE_HEX_TEXT) {
+        // Per side: two columns of hex and one character per byte, with one
+        // blank column between them.
+        fit = std::max((cols - digits - 13) / 6, 0);
+        side_width = 3 * fit + 1;
+    } else {
+        // C++ division truncates toward zero, also for the negative widths of
+        // very narrow screens, where no byte fits and the sides' columns
+        // follow the same formula.
+        fit = (cols - digits - 7) / 4 - 1;
+        side_width = 2 * fit;
+    }
+    g.side_b = g.side_a + side_width + 3;
+    // On the grid the sides keep their columns and the rest of each row stays blank.
+    g.bytes_per_row =
+        grid ? (fit >= 1 ? static_cast<int>(std::bit_floor(static_cast<unsigned>(fit))) : 0) : fit;
+    g.column_units = g.bytes_per_row + 1;
+    g.text_a = mode == MODE_HEX_TEXT ? g.side_a + 2 * g.bytes_per_row + 1 : -1;
+    g.text_b = mode == MODE_HEX_TEXT ? g.side_b + 2 * g.bytes_per_row + 1 : -1;
+    return g;
+}
+
+row_layout row_geometry(int cols, uint64_t max_size) {
+    return layout_rows(cols, label_digits(max_size), MODE_ASCII, false);
+}
+
+row_layout row_geometry(const viewer_state &state) {
+    return layout_rows(state.cols, label_digits(state.max_size), state.mode, state.grid);
 }
 
 int side_a_column(const row_layout &g) {
-    return g.digits + 5;
+    return g.side_a;
 }
 
 int side_b_column(const row_layout &g) {
-    return 2 * g.column_units + g.digits + 6;
+    return g.side_b;
 }
 
 short byte_pair(bool present, uint8_t value, bool other_present, uint8_t other_value) {
@@ -39,7 +72,7 @@ byte_cell make_byte_cell(bool present, uint8_t value, bool other_present, uint8_
         return cell;
     }
     if (mode == MODE_ASCII) {
-        cell.text[1] = value >= 0x20 && value <= 0x7e ? static_cast<char>(value) : '.';
+        cell.text[1] = byte_character(value);
     } else {
         static const char HEX_DIGITS[] = "0123456789abcdef";
         cell.text[0] = HEX_DIGITS[value >> 4];
@@ -48,9 +81,20 @@ byte_cell make_byte_cell(bool present, uint8_t value, bool other_present, uint8_
     return cell;
 }
 
+char byte_character(uint8_t value) {
+    return value >= 0x20 && value <= 0x7e ? static_cast<char>(value) : '.';
+}
+
 std::string_view base_name(std::string_view name) {
     const size_t last = name.find_last_of("/\\");
     return last == std::string_view::npos ? name : name.substr(last + 1);
+}
+
+uint64_t grid_row_start(uint64_t offset, int bytes_per_row) {
+    if (bytes_per_row <= 0) {
+        return offset;
+    }
+    return offset - offset % static_cast<uint64_t>(bytes_per_row);
 }
 
 uint64_t scroll_row_up(uint64_t top_offset, int column_units) {
@@ -76,13 +120,12 @@ uint64_t scroll_row_down(uint64_t top_offset, int column_units, uint64_t max_siz
 }
 
 void scroll_row_up(viewer_state &state) {
-    state.top_offset =
-        scroll_row_up(state.top_offset, row_geometry(state.cols, state.max_size).column_units);
+    state.top_offset = scroll_row_up(state.top_offset, row_geometry(state).column_units);
 }
 
 void scroll_row_down(viewer_state &state) {
-    state.top_offset = scroll_row_down(
-        state.top_offset, row_geometry(state.cols, state.max_size).column_units, state.max_size);
+    state.top_offset =
+        scroll_row_down(state.top_offset, row_geometry(state).column_units, state.max_size);
 }
 
 std::string row_label(uint64_t value, int digits) {
@@ -133,11 +176,11 @@ void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int d
 }
 
 void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint64_t start_offset,
-                    int digits, int column_units, int mode) {
-    if (end_row <= first_row || column_units <= 1) {
+                    const row_layout &g, int mode) {
+    if (end_row <= first_row || g.bytes_per_row <= 0) {
         return; // no row, or no byte fits: neither file is read
     }
-    const row_layout g{digits, column_units, column_units - 1};
+    const bool with_text = mode == MODE_HEX_TEXT;
     const auto per_row = static_cast<size_t>(g.bytes_per_row);
     // The rows run on from one to the next, so each side's bytes for all of
     // them come with one positioned read; a byte is present when its side
@@ -168,6 +211,9 @@ void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint6
     }
     std::vector<chtype> cells_a(2 * per_row);
     std::vector<chtype> cells_b(2 * per_row);
+    // Beside the hex cells, each byte as a character in its cell's colour pair.
+    std::vector<chtype> chars_a(with_text ? per_row : 0);
+    std::vector<chtype> chars_b(with_text ? per_row : 0);
     for (int r = first_row; r < end_row; ++r) {
         const size_t first = per_row * static_cast<size_t>(r - first_row);
         for (size_t i = 0; i < per_row; ++i) {
@@ -184,16 +230,25 @@ void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint6
             cells_a[2 * i + 1] = (has_a ? text[a][1] : ' ') | look_a;
             cells_b[2 * i] = (has_b ? text[b][0] : ' ') | look_b;
             cells_b[2 * i + 1] = (has_b ? text[b][1] : ' ') | look_b;
+            if (with_text) {
+                chars_a[i] = (has_a ? static_cast<unsigned char>(byte_character(a)) : ' ') |
+                             (look_a & ~static_cast<chtype>(A_BOLD));
+                chars_b[i] = (has_b ? static_cast<unsigned char>(byte_character(b)) : ' ') |
+                             (look_b & ~static_cast<chtype>(A_BOLD));
+            }
         }
         const int length = static_cast<int>(2 * per_row);
-        mvaddchnstr(r, side_a_column(g), cells_a.data(), length);
-        mvaddchnstr(r, side_b_column(g), cells_b.data(), length);
+        mvaddchnstr(r, g.side_a, cells_a.data(), length);
+        mvaddchnstr(r, g.side_b, cells_b.data(), length);
+        if (with_text) {
+            mvaddchnstr(r, g.text_a, chars_a.data(), static_cast<int>(per_row));
+            mvaddchnstr(r, g.text_b, chars_b.data(), static_cast<int>(per_row));
+        }
     }
 }
 
-void draw_names_row(int row, const file_side &side_a, const file_side &side_b, int digits,
-                    int column_units, int64_t shift) {
-    const row_layout g{digits, column_units, column_units - 1};
+void draw_names_row(int row, const file_side &side_a, const file_side &side_b, const row_layout &g,
+                    int64_t shift) {
     // One column before each name and three after it, in the names' colours.
     // Side B's shift, when there is one, follows its name.
     const auto field = [](const char *name, const std::string &after) {
@@ -217,9 +272,8 @@ void draw_names_row(int row, const file_side &side_a, const file_side &side_b, i
 
 void draw_full_view(const viewer_state &state, const file_side &side_a, const file_side &side_b) {
     init_colour_pairs();
-    const row_layout g = row_geometry(state.cols, state.max_size);
+    const row_layout g = row_geometry(state);
     draw_offset_column(3, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
-    draw_byte_rows(3, state.rows - 2, source_of(state), state.top_offset, g.digits, g.column_units,
-                   state.mode);
-    draw_names_row(2, side_a, side_b, g.digits, g.column_units, state.shift);
+    draw_byte_rows(3, state.rows - 2, source_of(state), state.top_offset, g, state.mode);
+    draw_names_row(2, side_a, side_b, g, state.shift);
 }

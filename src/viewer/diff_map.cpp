@@ -207,17 +207,16 @@ void draw_map(const cell_map &map, const std::vector<uint8_t> &states, uint64_t 
 
 void draw_mixed_view(const viewer_state &state, const file_side &side_a, const file_side &side_b) {
     init_colour_pairs();
-    const row_layout g = row_geometry(state.cols, state.max_size);
+    const row_layout g = row_geometry(state);
     draw_offset_column(state.rows - 7, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
     // The rows are read first: what they learn about a file's end shows in
     // the map of the same screen.
     const pair_source source = source_of(state);
-    draw_byte_rows(state.rows - 7, state.rows - 2, source, state.top_offset, g.digits,
-                   g.column_units, state.mode);
+    draw_byte_rows(state.rows - 7, state.rows - 2, source, state.top_offset, g, state.mode);
     const bool end_known = state.ends.a != known_ends::NO_END || state.ends.b != known_ends::NO_END;
     draw_map(state.map,
              end_known ? states_now(state.map, span_now_a(source), span_now_b(source))
                        : state.map.cell_states,
              state.top_offset);
-    draw_names_row(state.rows - 8, side_a, side_b, g.digits, g.column_units, state.shift);
+    draw_names_row(state.rows - 8, side_a, side_b, g, state.shift);
 }

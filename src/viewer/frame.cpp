@@ -10,7 +10,8 @@
 
 std::string status_text(int mode, int view) {
     std::string text = "Quit: q | ";
-    text += mode == MODE_HEX ? "ASCII Mode: m | " : "Hex Mode: m | ";
+    // Hex and text together counts as hex: "m" leads to ASCII from both.
+    text += mode != MODE_ASCII ? "ASCII Mode: m | " : "Hex Mode: m | ";
     text += view == VIEW_FULL ? "Mixed View: v | Arrow Keys to Move"
                               : "Full View: v | Page & Arrow Keys to Move";
     return text;

@@ -178,7 +178,7 @@ int rows_shown(const viewer_state &state) {
 }
 
 int column_units_of(const viewer_state &state) {
-    return row_geometry(state.cols, state.max_size).column_units;
+    return row_geometry(state).column_units;
 }
 
 } // namespace
@@ -194,14 +194,16 @@ void go_to_typed(viewer_state &state, const std::string &text) {
     }
     const std::optional<uint64_t> at = parse_offset(text, state.top_offset, state.max_size);
     if (at) {
-        state.top_offset = *at;
+        // On the grid the rows keep starting at multiples of their width.
+        state.top_offset =
+            state.grid ? grid_row_start(*at, row_geometry(state).bytes_per_row) : *at;
     } else {
         state.message = refusal_text("Not an offset: ", text);
     }
 }
 
 after_key go_home(viewer_state &state, loop_context &, const queued_key &) {
-    state.top_offset = 0;
+    state.top_offset = 0; // on the grid too: 0 is a multiple of every row width
     return after_key::redraw;
 }
 

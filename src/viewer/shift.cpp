@@ -138,9 +138,8 @@ void set_extent_for_shift(viewer_state &state) {
     // An offset left beyond a shrunken extent would show nothing, and the
     // scroll keys could not bring it back.
     if (state.max_size < before) {
-        state.top_offset = clamp_to_scrolling(state.top_offset,
-                                              row_geometry(state.cols, state.max_size).column_units,
-                                              state.max_size);
+        state.top_offset =
+            clamp_to_scrolling(state.top_offset, row_geometry(state).column_units, state.max_size);
     }
 }
 
@@ -149,7 +148,7 @@ bool is_shift_key(int key) {
 }
 
 void apply_shift_key(viewer_state &state, int key) {
-    const int64_t row = row_geometry(state.cols, state.max_size).bytes_per_row;
+    const int64_t row = row_geometry(state).bytes_per_row;
     switch (key) {
     case ']':
         state.shift = moved_shift(state.shift, 1);

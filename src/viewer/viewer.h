@@ -44,6 +44,7 @@ constexpr uint8_t CELL_NO_DATA = 3;
 
 constexpr int MODE_ASCII = 0;
 constexpr int MODE_HEX = 1;
+constexpr int MODE_HEX_TEXT = 2; // hex cells, then the same bytes as characters
 constexpr int VIEW_MIXED = 0;
 constexpr int VIEW_FULL = 1;
 
@@ -69,7 +70,9 @@ struct viewer_state {
     uint64_t max_size = 0;             // the extent compared (the larger size when unshifted)
     int64_t shift = 0;                 // side B's byte at o + shift stands beside A's at o
     uint64_t top_offset = 0;           // first byte shown in the byte rows
-    int mode = MODE_ASCII;             // MODE_ASCII or MODE_HEX
+    int mode = MODE_ASCII;             // MODE_ASCII, MODE_HEX or MODE_HEX_TEXT
+    int mode_before_text = MODE_ASCII; // the mode that "t" returns to from MODE_HEX_TEXT
+    bool grid = false;                 // rows hold a power of two bytes ("w")
     int view = VIEW_MIXED;             // VIEW_MIXED or VIEW_FULL
     int rows = 0;                      // screen height
     int cols = 0;                      // screen width
@@ -146,12 +149,28 @@ void draw_bottom_line(const viewer_state &state);
 
 struct row_layout {
     int digits;        // hex digits of max_size (upper-case, no leading zeros)
-    int column_units;  // (cols - digits - 7) / 4, truncated toward zero
-    int bytes_per_row; // column_units - 1: bytes per side and the scroll step
+    int column_units;  // bytes_per_row + 1: the unit of the scroll rules
+    int bytes_per_row; // bytes per side and the scroll step
+    int side_a;        // column of side A's first cell
+    int side_b;        // column of side B's first cell
+    int text_a;        // column of side A's first character in MODE_HEX_TEXT, else -1
+    int text_b;        // column of side B's first character in MODE_HEX_TEXT, else -1
 };
 
-// The byte-row geometry for a screen width and comparison extent.
+// The hex digits of a row label for an extent: those of max_size, at least one.
+int label_digits(uint64_t max_size);
+
+// The byte-row geometry for a screen width, label digits, mode and grid
+// flag: as many bytes as fit with at least three blank columns at the right,
+// or on the grid the largest power of two not above that, the sides keeping
+// their columns. This is the one place where the columns of a row are decided.
+row_layout layout_rows(int cols, int digits, int mode, bool grid);
+
+// The geometry of the plain layout (ASCII or hex, off the grid).
 row_layout row_geometry(int cols, uint64_t max_size);
+
+// The geometry that the viewer's current screen, mode and grid flag give.
+row_layout row_geometry(const viewer_state &state);
 
 // Column of side A's first cell and of side B's first cell.
 int side_a_column(const row_layout &g);
@@ -172,11 +191,18 @@ short byte_pair(bool present, uint8_t value, bool other_present, uint8_t other_v
 byte_cell make_byte_cell(bool present, uint8_t value, bool other_present, uint8_t other_value,
                          int mode);
 
+// A byte as one character: printable ASCII as itself, anything else as '.'.
+char byte_character(uint8_t value);
+
 // A row label: "0x", value in lower-case hex with zeros to `digits` digits, a space.
 std::string row_label(uint64_t value, int digits);
 
 // The part of a name after its last '/' or '\'.
 std::string_view base_name(std::string_view name);
+
+// The start of the grid row that holds offset: offset rounded down to a
+// multiple of bytes_per_row (offset itself when no byte fits a row).
+uint64_t grid_row_start(uint64_t offset, int bytes_per_row);
 
 // Row scrolling: top_offset one row back or forward, within the extent. On
 // screens too narrow for a byte cell (column_units of 1 or less) nothing moves.
@@ -187,11 +213,13 @@ void scroll_row_down(viewer_state &state);
 
 void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int digits,
                         int bytes_per_row);
+// The cells of rows first_row to end_row - 1 in the layout g, the first row
+// starting at start_offset; MODE_HEX_TEXT adds each side's bytes as characters.
 void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint64_t start_offset,
-                    int digits, int column_units, int mode);
+                    const row_layout &g, int mode);
 // The base names above both byte columns; side B's shift follows its name.
-void draw_names_row(int row, const file_side &side_a, const file_side &side_b, int digits,
-                    int column_units, int64_t shift = 0);
+void draw_names_row(int row, const file_side &side_a, const file_side &side_b, const row_layout &g,
+                    int64_t shift = 0);
 
 // The body of the full view: names row on row 2, byte rows on rows 3 to rows - 3.
 void draw_full_view(const viewer_state &state, const file_side &side_a, const file_side &side_b);

@@ -19,8 +19,26 @@ after_key quit(viewer_state &, loop_context &, const queued_key &) {
     return after_key::quit;
 }
 
+// "m" switches between ASCII and hex; from hex and text together it leads to ASCII.
 after_key toggle_mode(viewer_state &state, loop_context &, const queued_key &) {
-    state.mode = state.mode == MODE_HEX ? MODE_ASCII : MODE_HEX;
+    state.mode = state.mode == MODE_ASCII ? MODE_HEX : MODE_ASCII;
+    return after_key::redraw;
+}
+
+// "t" shows hex and text together, and again returns to the mode it came from.
+after_key toggle_text(viewer_state &state, loop_context &, const queued_key &) {
+    if (state.mode == MODE_HEX_TEXT) {
+        state.mode = state.mode_before_text;
+    } else {
+        state.mode_before_text = state.mode;
+        state.mode = MODE_HEX_TEXT;
+    }
+    return after_key::redraw;
+}
+
+// "w" switches between as many bytes per row as fit and a power of two of them.
+after_key toggle_grid(viewer_state &state, loop_context &, const queued_key &) {
+    state.grid = !state.grid;
     return after_key::redraw;
 }
 
@@ -80,6 +98,7 @@ struct key_binding {
 const key_binding KEYS[] = {
     {KEY_ESCAPE, quit},     {'q', quit},
     {'m', toggle_mode},     {'v', toggle_view},
+    {'t', toggle_text},     {'w', toggle_grid},
     {KEY_LEFT, arrow_key},  {KEY_RIGHT, arrow_key},
     {KEY_UP, arrow_key},    {KEY_DOWN, arrow_key},
     {KEY_PPAGE, page_up},   {KEY_NPAGE, page_down},
