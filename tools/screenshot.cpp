@@ -147,5 +147,18 @@ int main(int argc, char **argv) {
     }
     write_svg(t, out + "/full-view.svg");
     t.send("q");
-    return t.wait_exit() == 0 ? 0 : 1;
+    if (t.wait_exit() != 0) {
+        return 1;
+    }
+    // Hex and text together on rows of 16 bytes, which takes a wider terminal.
+    term_session wide({"firmware-1.3.bin", "firmware-1.4.bin"}, 25, 120, "screen-256color", {},
+                      nullptr, dir.root());
+    wide.wait_until([&] { return wide.text(24, 2, 5) == "Quit:"; });
+    wide.press("v");
+    wide.press("t");
+    wide.press("w");
+    wide.press("g0x29c0\r");
+    write_svg(wide, out + "/hex-text-view.svg");
+    wide.send("q");
+    return wide.wait_exit() == 0 ? 0 : 1;
 }

@@ -12,7 +12,7 @@
 const std::vector<key_help> &key_helps() {
     static const std::vector<key_help> KEYS = {
         {"q, Escape", "quit", "quit"},
-        {"m, t, w", "ASCII or hex; hex and text; power-of-two bytes a row", ""},
+        {"m, t, w", "ASCII or hex; hex and text together; 2^n bytes a row", ""},
         {"v", "to the full view", "to the mixed view"},
         {"Left, Right", "previous, next map cell", "nothing"},
         {"Up, Down", "map row up, down", "one row up, down"},
