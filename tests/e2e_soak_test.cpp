@@ -42,8 +42,9 @@ bool prompt_or_message(const std::string &shown) {
 }
 
 // Checks what every settled screen shows; returns a description of what is
-// wrong. With `shifted`, the extent is not known and labels are not checked.
-std::string check_screen(const term_session &t, uint64_t max_size, bool shifted) {
+// wrong. With `shifted`, the extent is not known and labels are not checked;
+// with `relaid`, "t" or "w" may have changed the bytes per row.
+std::string check_screen(const term_session &t, uint64_t max_size, bool shifted, bool relaid) {
     const int rows = t.rows();
     const int cols = t.cols();
     for (int col = 0; col < cols; ++col) {
@@ -79,9 +80,20 @@ std::string check_screen(const term_session &t, uint64_t max_size, bool shifted)
         }
     }
     // Consecutive row labels step by bytes_per_row (where they fit their digits).
+    // Once "t" or "w" has been pressed, the rows may have any of the layouts
+    // those keys make, or none may fit a byte.
     const row_layout g = row_geometry(cols, max_size);
+    std::vector<int> steps = {g.bytes_per_row};
+    if (relaid) {
+        steps.push_back(0);
+        for (const int mode : {MODE_ASCII, MODE_HEX_TEXT}) {
+            for (const bool grid : {false, true}) {
+                steps.push_back(layout_rows(cols, g.digits, mode, grid).bytes_per_row);
+            }
+        }
+    }
     const int first = mixed ? rows - 7 : 3;
-    if (!shifted && g.column_units > 1 && t.text(first, 2 + 2 + g.digits, 1) == " ") {
+    if (!shifted && (relaid || g.column_units > 1) && t.text(first, 2 + 2 + g.digits, 1) == " ") {
         // The first label fits its digits; the next one is the value a row on,
         // as far as it shows before side A's first cell.
         const std::string l0 = t.text(first, 2, 2 + g.digits);
@@ -90,10 +102,16 @@ std::string check_screen(const term_session &t, uint64_t max_size, bool shifted)
             return "no row label: " + l0;
         }
         const uint64_t v0 = std::stoull(l0.substr(2), nullptr, 16);
-        const std::string next = row_label(v0 + static_cast<uint64_t>(g.bytes_per_row), g.digits)
-                                     .substr(0, static_cast<size_t>(g.digits) + 3);
-        const std::string l1 = t.text(first + 1, 2, static_cast<int>(next.size()));
-        if (l1 != next) {
+        bool stepped = false;
+        std::string l1;
+        for (const int step : steps) {
+            const std::string next =
+                row_label(v0 + static_cast<uint64_t>(std::max(step, 0)), g.digits)
+                    .substr(0, static_cast<size_t>(g.digits) + 3);
+            l1 = t.text(first + 1, 2, static_cast<int>(next.size()));
+            stepped = stepped || l1 == next;
+        }
+        if (!stepped) {
             return "labels " + l0 + " and " + l1 + " do not step by " +
                    std::to_string(g.bytes_per_row);
         }
@@ -165,6 +183,9 @@ TEST(Soak, RandomEventsKeepTheScreenWhole) {
         "%",
         "+",
         "\177",
+        // Hex and text, and rows on the grid.
+        "t",
+        "w",
     };
     int sessions = 0;
     for (size_t pi = 0; pi < pairs.size(); ++pi) {
@@ -182,6 +203,7 @@ TEST(Soak, RandomEventsKeepTheScreenWhole) {
         ASSERT_TRUE(t->wait_until([&] { return t->cell(rows - 1, 0).bg == WHITE; }))
             << "seed " << SEED << " pair " << pi;
         bool shifted = false;
+        bool relaid = false;
         for (int step = 0; step < 60; ++step) {
             const int what = pick(random, 10);
             std::string event;
@@ -189,6 +211,7 @@ TEST(Soak, RandomEventsKeepTheScreenWhole) {
                 event = keys_pool[pick(random, static_cast<int>(std::size(keys_pool)))];
                 shifted = shifted || event == "[" || event == "]" || event == "{" || event == "}" ||
                           event == "a";
+                relaid = relaid || event == "t" || event == "w";
                 t->send(event);
                 t->settle(40);
             } else if (what < 8) {
@@ -223,7 +246,7 @@ TEST(Soak, RandomEventsKeepTheScreenWhole) {
             }
             ASSERT_TRUE(t->running())
                 << "seed " << SEED << " pair " << pi << " step " << step << " after " << event;
-            const std::string problem = check_screen(*t, max_size, shifted);
+            const std::string problem = check_screen(*t, max_size, shifted, relaid);
             ASSERT_EQ(problem, "")
                 << "seed " << SEED << " pair " << pi << " step " << step << " after " << event;
         }
