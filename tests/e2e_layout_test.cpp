@@ -98,7 +98,8 @@ TEST(RowWidth, SixDigitLabelsGoFromFifteenToEightBytesARow) {
     // The grid lasts through the mode, a resize, "t" and the view.
     t.press("m");
     t.resize(25, 100);
-    t.settle();
+    ASSERT_TRUE(t.wait_until([&] { return t.cell(24, 99).bg == WHITE; }));
+    t.settle(300);
     EXPECT_EQ(bottom_text(t), MIXED_HEX);
     // 100 columns: 20 bytes fit, 16 on the grid; with text 13 fit, 8 on the grid.
     EXPECT_EQ(labels(t, 18, 2, 6), (std::vector<std::string>{"0x000000", "0x000010"}));
