@@ -85,14 +85,22 @@ bool first_screen_done(const term_session &t) {
     return t.text(t.rows() - 1, 2, 5) == "Quit:";
 }
 
-double time_first_screen(const std::string &a, const std::string &b, int rows, int cols) {
+uint64_t cpu_ns(int pid);
+
+// Time until the first screen is drawn; with `cpu`, also the CPU time the
+// program took for it.
+double time_first_screen(const std::string &a, const std::string &b, int rows, int cols,
+                         const char *program = nullptr, double *cpu = nullptr) {
     const auto start = clock_type::now();
-    term_session t({a, b}, rows, cols);
+    term_session t({a, b}, rows, cols, "screen-256color", {}, program);
     if (!t.wait_until([&] { return first_screen_done(t); }, 600000)) {
         fprintf(stderr, "warning: no first screen\n");
     }
     // wait_until settles for a moment after the screen is complete; take that off.
     const double elapsed = seconds_since(start) - 0.05;
+    if (cpu != nullptr) {
+        *cpu = static_cast<double>(cpu_ns(t.pid())) / 1e9;
+    }
     t.send("q");
     t.wait_exit();
     return elapsed;
@@ -310,10 +318,161 @@ int keys_only(temp_dir &dir) {
     return 0;
 }
 
+namespace {
+
+// A copy of `from` with one byte changed every `gap` bytes or so (the gaps
+// drawn at random between gap / 2 and 3 * gap / 2): a pair with scattered
+// differences, each its own region when the gaps exceed 16.
+void scattered_copy(const std::string &from, const std::string &to, uint64_t gap, uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    std::vector<char> buffer(MIB);
+    uint64_t next = gap / 2 + random() % gap;
+    for (uint64_t done = 0; in; done += MIB) {
+        in.read(buffer.data(), static_cast<std::streamsize>(MIB));
+        const auto got = static_cast<uint64_t>(in.gcount());
+        for (; next < done + got; next += gap / 2 + random() % gap) {
+            buffer[next - done] = static_cast<char>(buffer[next - done] ^ 0x5a);
+        }
+        out.write(buffer.data(), static_cast<std::streamsize>(got));
+    }
+}
+
+bool map_complete(const term_session &t) {
+    return t.cell(t.rows() - 1, t.cols() - 1).bg == WHITE && first_screen_done(t);
+}
+
+// From a key until the bottom bar says what the key found.
+double time_answer(term_session &t, const std::string &key) {
+    t.press("x"); // clears the last message
+    const auto start = clock_type::now();
+    t.send(key);
+    t.wait_until(
+        [&] {
+            const std::string said = bottom_text(t);
+            return said.rfind("Region", 0) == 0 || said.rfind("No ", 0) == 0 ||
+                   said.rfind("Differ", 0) == 0 || said.rfind("Identical", 0) == 0;
+        },
+        600000);
+    return seconds_since(start) - 0.05;
+}
+
+// Peak resident memory (VmHWM, KiB) after the first screen, a resize, "n",
+// "p" and "i".
+uint64_t peak_memory_with_index(const std::string &a, const std::string &b, int rows, int cols) {
+    term_session t({a, b}, rows, cols);
+    t.wait_until([&] { return first_screen_done(t); }, 600000);
+    t.resize(rows - 1, cols - 1);
+    t.wait_until([&] { return map_complete(t); }, 600000);
+    t.press("g50%\r");
+    time_answer(t, "n");
+    time_answer(t, "p");
+    time_answer(t, "i");
+    const uint64_t kib = status_field(t.pid(), "VmHWM:");
+    t.send("q");
+    t.wait_exit();
+    return kib;
+}
+
+} // namespace
+
+// The difference index: the first build as the reference, then a resize,
+// "n", "p" and "i" from several offsets answered from the index, and peak
+// memory: `bivisor_bench --index [--baseline PATH]`, where PATH is a bivisor
+// built without the index, whose first build is timed beside ours.
+int index_only(temp_dir &dir, const char *baseline) {
+    const std::string big_a = dir.path("big_a");
+    const std::string big_b = dir.path("big_b");
+    const std::string rand_a = dir.path("rand_a");
+    const std::string scattered = dir.path("scattered");
+    const std::string dense = dir.path("dense");
+    printf("preparing data in %s ...\n", dir.root().c_str());
+    fflush(stdout);
+    sparse_file(big_a, 5 * GIB);
+    sparse_file(big_b, 5 * GIB);
+    random_file(rand_a, GIB, 1);
+    scattered_copy(rand_a, scattered, 4 * MIB, 2); // about 256 regions
+    scattered_copy(rand_a, dense, 128, 3);         // about 8 million regions
+
+    struct pair_case {
+        const char *name;
+        std::string a, b;
+    };
+    const pair_case pairs[] = {{"5 GiB sparse pair", big_a, big_b},
+                               {"1 GiB, scattered differences", rand_a, scattered},
+                               {"1 GiB, a difference every ~128 bytes", rand_a, dense}};
+    for (const pair_case &p : pairs) {
+        printf("\n%s\n", p.name);
+        // The first build, ours and the baseline's, in turns; the best of
+        // five, in time until drawn and in CPU time (less swayed by a busy
+        // machine).
+        double first = 1e9, first_cpu = 1e9, base = 1e9, base_cpu = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            double cpu = 0;
+            warm({p.a, p.b});
+            first = std::min(first, time_first_screen(p.a, p.b, 25, 80, nullptr, &cpu));
+            first_cpu = std::min(first_cpu, cpu);
+            if (baseline != nullptr) {
+                warm({p.a, p.b});
+                base = std::min(base, time_first_screen(p.a, p.b, 25, 80, baseline, &cpu));
+                base_cpu = std::min(base_cpu, cpu);
+            }
+        }
+        if (baseline != nullptr) {
+            row("  first build vs without the index (s)", first, base, "s", 1.10);
+            row("  first build, CPU, vs without the index (s)", first_cpu, base_cpu, "s", 1.10);
+        } else {
+            printf("  %-42s %10.3f s, CPU %.3f s\n", "first build (s)", first, first_cpu);
+        }
+        warm({p.a, p.b});
+        term_session t({p.a, p.b}, 25, 80);
+        t.wait_until([&] { return first_screen_done(t); }, 600000);
+        const size_t shown = t.output().size();
+        const uint64_t cpu_before = cpu_ns(t.pid());
+        const auto start = clock_type::now();
+        t.resize(30, 100);
+        t.wait_until([&] { return map_complete(t); }, 600000);
+        const double resize = seconds_since(start) - 0.05;
+        // The program waits 60 ms for the rest of a burst of resizes before
+        // it builds: its CPU time is the work of the resize itself.
+        const double resize_cpu = static_cast<double>(cpu_ns(t.pid()) - cpu_before) / 1e9;
+        row("  resize to 100 x 30, CPU vs first build (s)", resize_cpu, first, "s", 0.05);
+        printf("  %-42s %10.3f s (with the 60 ms wait for a burst)\n", "  resize, until drawn",
+               resize);
+        printf("  progress shown on the resize: %s\n",
+               t.output().find("Comparing", shown) != std::string::npos ? "yes" : "no");
+        for (const char *where : {"0", "10%", "50%", "90%"}) {
+            t.press(std::string("g") + where + "\r");
+            for (const char *key : {"n", "p", "i"}) {
+                const double answer = time_answer(t, key);
+                const std::string what = std::string("  \"") + key + "\" from " + where + " (s)";
+                row(what.c_str(), answer, first, "s", 0.05);
+            }
+        }
+        printf("  bottom bar after the last key: %s\n", bottom_text(t).c_str());
+        t.send("q");
+        t.wait_exit();
+    }
+
+    printf("\npeak resident memory after a resize, n, p and i\n");
+    warm({rand_a, dense});
+    printf("  %-42s %8" PRIu64 " KiB (target <= 40960)\n", "1 GiB, ~8 million regions, 300 x 100",
+           peak_memory_with_index(rand_a, dense, 100, 300));
+    warm({big_a, big_b});
+    printf("  %-42s %8" PRIu64 " KiB (target <= 40960)\n", "5 GiB sparse pair, 300 x 100",
+           peak_memory_with_index(big_a, big_b, 100, 300));
+    return 0;
+}
+
 int main(int argc, char **argv) {
     temp_dir dir;
     if (argc > 1 && std::string(argv[1]) == "--keys") {
         return keys_only(dir);
+    }
+    if (argc > 1 && std::string(argv[1]) == "--index") {
+        return index_only(dir,
+                          argc > 3 && std::string(argv[2]) == "--baseline" ? argv[3] : nullptr);
     }
     const std::string same_a = dir.path("same_a");
     const std::string same_b = dir.path("same_b");

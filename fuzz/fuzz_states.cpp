@@ -127,6 +127,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const search_result p = previous_region({fd_a, fd_b, shift}, top, chunk);
     check((n.outcome == search_outcome::found ? static_cast<long>(n.offset) : -1) == next);
     check((p.outcome == search_outcome::found ? static_cast<long>(p.offset) : -1) == previous);
+
+    // The index of a pass with tiles of a few bytes and room for two
+    // regions: the same regions, "n" and "p", and the states of another
+    // partition from its tiles.
+    const pair_source source{fd_a, fd_b, shift};
+    auto pass = compare_pass(source, count, cell_size, long_cells, chunk, {},
+                             {uint64_t{1} + data[0] % 7, 2 * sizeof(region)});
+    check(pass && pass->index.counts.regions == regions.size());
+    const numbered_region ni = next_indexed(pass->index, source, top + 1);
+    const numbered_region pi = previous_indexed(pass->index, source, top);
+    check((ni.found ? static_cast<long>(ni.where.start) : -1) == next);
+    check((pi.found ? static_cast<long>(pi.where.start) : -1) == previous);
+    check(!ni.found || (ni.where.last == regions[ni.number - 1].last &&
+                        regions[ni.number - 1].start == ni.where.start));
+    const int other = 1 + data[1] % 97;
+    const uint64_t other_size = max_size / static_cast<uint64_t>(other);
+    const uint64_t other_long = max_size % static_cast<uint64_t>(other);
+    const auto from_tiles = states_from_index(pass->index, source, other, other_size, other_long);
+    check(from_tiles && *from_tiles == states_by_spans(a, b, shift, other, other_size, other_long));
     close(fd_a);
     close(fd_b);
     return 0;

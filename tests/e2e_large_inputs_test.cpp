@@ -207,6 +207,10 @@ TEST(Resize, ABurstOfResizesBuildsTheMapOnce) {
     const std::string b = dir.sparse("b", size);
     term_session t({a, b}, 25, 80);
     wait_first_screen(t);
+    // A file that changed since the pass (here only its modification time)
+    // makes the next resize compare the files again, once for the burst.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), times, 0), 0);
     const uint64_t before = bytes_read_by(t.pid());
     for (int cols = 81; cols <= 90; ++cols) {
         t.resize(25, cols);
@@ -269,4 +273,68 @@ TEST(Devices, CharacterDevicesAreCopiedLikePipes) {
     EXPECT_EQ(bottom_text(n), "Differ: first at 0x0 | A 0 B 3 bytes");
     n.send("q");
     EXPECT_EQ(n.wait_exit(), 0);
+}
+
+namespace {
+
+// The colours of the map's cells, row by row.
+std::string map_colours(const term_session &t) {
+    std::string colours;
+    for (int row = 2; row <= t.rows() - 10; ++row) {
+        for (int col = 2; col <= t.cols() - 3; ++col) {
+            colours += static_cast<char>('0' + t.cell(row, col).bg);
+        }
+        colours += '\n';
+    }
+    return colours;
+}
+
+} // namespace
+
+TEST(Resize, AnUnchangedPairIsAnsweredFromTheIndexAtOnce) {
+    temp_dir dir;
+    const uint64_t quarter = uint64_t{1} << 28;
+    const uint64_t size = 4 * quarter;
+    const std::string a = dir.sparse("a", size, {{quarter, 'x'}, {3 * quarter + 5, 'y'}});
+    const std::string b = dir.sparse("b", size);
+    term_session t({a, b}, 25, 100);
+    wait_first_screen(t, 60000);
+    t.press("i");
+    EXPECT_EQ(bottom_text(t), "Differ: first at 0x10000000, 2 regions, 2 bytes differ | A "
+                              "1073741824 B 1073741824 bytes");
+    // A resize: the new map at once, with no progress, reading next to nothing.
+    const uint64_t before = bytes_read_by(t.pid());
+    const size_t shown = t.output().size();
+    t.resize(30, 90);
+    ASSERT_TRUE(t.wait_until([&] { return t.cell(29, 89).bg == WHITE; }));
+    t.settle(300);
+    EXPECT_EQ(t.output().find("Comparing", shown), std::string::npos);
+    EXPECT_LT(bytes_read_by(t.pid()) - before, uint64_t{1} << 20);
+    // The same map as a whole pass at that size makes.
+    {
+        term_session fresh({a, b}, 30, 90);
+        wait_first_screen(fresh, 60000);
+        EXPECT_EQ(map_colours(t), map_colours(fresh));
+    }
+    t.press("n");
+    EXPECT_EQ(bottom_text(t), "Region 1 of 2: 0x10000000, 1 byte");
+    EXPECT_EQ(shown_label(t, 11), " 0x10000000");
+    // B changes: "n" compares the files again, with its progress, and then
+    // knows of the new region.
+    const int fd = open(b.c_str(), O_WRONLY);
+    ASSERT_EQ(pwrite(fd, "z", 1, static_cast<off_t>(2 * quarter)), 1);
+    close(fd);
+    t.send("n");
+    ASSERT_TRUE(t.wait_until([&] { return t.text(29, 2, 12) == "Comparing..."; }, 5000));
+    ASSERT_TRUE(t.wait_until([&] { return t.text(29, 2, 7) == "Region "; }, 60000));
+    EXPECT_EQ(bottom_text(t), "Region 2 of 3: 0x20000000, 1 byte");
+    t.press("h");
+    bool counted = false;
+    for (int row = 2; row < 28; ++row) {
+        counted = counted || t.row_text(row).find(" B 1073741824 bytes; 3 regions; a map cell") !=
+                                 std::string::npos;
+    }
+    EXPECT_TRUE(counted);
+    t.send("xq");
+    EXPECT_EQ(t.wait_exit(), 0);
 }

@@ -22,6 +22,7 @@ TEST(Search, NextAndPreviousDifferenceMoveStripAndCursor) {
     wait_first_screen(t);
     t.press("n");
     EXPECT_EQ(shown_label(t), " 0x0064");
+    EXPECT_EQ(bottom_text(t), "Region 1 of 2: 0x0064, 2 bytes");
     // Three digits, 16 bytes a row: side A from column 8, side B from 43.
     EXPECT_EQ(t.text(18, 2, 6), "0x064 ");
     EXPECT_EQ(t.text(18, 8, 4), " a a");
@@ -31,20 +32,31 @@ TEST(Search, NextAndPreviousDifferenceMoveStripAndCursor) {
     EXPECT_EQ(t.cell(2, 2 + 33).bg, YELLOW);
     t.press("n");
     EXPECT_EQ(shown_label(t), " 0x09c4");
+    EXPECT_EQ(bottom_text(t), "Region 2 of 2: 0x09c4, 1 byte");
     const size_t before = beep_count(t);
     t.press("n");
     EXPECT_EQ(shown_label(t), " 0x09c4"); // no further difference: it stays, and beeps
     EXPECT_EQ(beep_count(t), before + 1);
+    EXPECT_EQ(bottom_text(t), "No next region (2 in all)");
     t.press("p");
     EXPECT_EQ(shown_label(t), " 0x0064");
+    EXPECT_EQ(bottom_text(t), "Region 1 of 2: 0x0064, 2 bytes");
     t.press("p");
     EXPECT_EQ(shown_label(t), " 0x0064");
     EXPECT_EQ(beep_count(t), before + 2);
+    EXPECT_EQ(bottom_text(t), "No previous region (2 in all)");
+    // From inside a region, "p" goes to its own start, as region 1.
+    t.press("g0x65\r");
+    t.press("p");
+    EXPECT_EQ(shown_label(t), " 0x0064");
+    EXPECT_EQ(bottom_text(t), "Region 1 of 2: 0x0064, 2 bytes");
     // The same in the full view; the mode and the view stay.
     t.press("v");
     t.press("m");
     t.press("n");
     EXPECT_EQ(shown_label(t), " 0x09c4");
+    EXPECT_EQ(bottom_text(t), "Region 2 of 2: 0x09c4, 1 byte");
+    t.press("x");
     EXPECT_EQ(t.text(24, 2, 60), "Quit: q | ASCII Mode: m | Mixed View: v | Arrow Keys to Move");
     // Upper-case letters only redraw.
     t.press("P");
@@ -191,15 +203,16 @@ TEST(Search, PatternsUpTo1024BytesWholeAsTypedOrPasted) {
 
 TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
     temp_dir dir;
-    // One sparse file compared with itself: a search through it finds nothing
-    // and takes long enough to be seen.
+    // One sparse file compared with itself: a find through it finds nothing
+    // and takes long enough to be seen; "n", "p" and "i" answer at once from
+    // what the map's pass learnt.
     term_session t({dir.sparse("a", uint64_t{6} << 30)}, 25, 80);
     ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 120000));
-    // "n", a find and "i": each is cancelled by a key, with no beep; the
-    // bottom bar says so until the next key.
-    for (const std::string keys : {"n", "/needle\r", "i"}) {
+    // A find is cancelled by a key, with no beep; the bottom bar says so
+    // until the next key.
+    {
         const size_t before = beep_count(t);
-        t.send(keys);
+        t.send("/needle\r");
         // The key goes the moment the progress shows, while the search runs.
         ASSERT_TRUE(t.wait_until(
             [&] {
@@ -210,14 +223,22 @@ TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
                 return searching;
             },
             10000))
-            << keys << ": " << t.row_text(24);
+            << t.row_text(24);
         ASSERT_TRUE(t.wait_until([&] { return bottom_text(t) == "Cancelled"; }, 2000))
-            << keys << ": " << t.row_text(24);
-        EXPECT_EQ(shown_label(t), " 0x0000") << keys;
-        EXPECT_EQ(beep_count(t), before) << keys;
+            << t.row_text(24);
+        EXPECT_EQ(shown_label(t), " 0x0000");
+        EXPECT_EQ(beep_count(t), before);
         t.press("x");
-        EXPECT_EQ(t.text(24, 2, 5), "Quit:") << keys;
+        EXPECT_EQ(t.text(24, 2, 5), "Quit:");
     }
+    for (const char *key : {"n", "p"}) {
+        const size_t before = beep_count(t);
+        t.press(key);
+        EXPECT_EQ(bottom_text(t), "No differences") << key;
+        EXPECT_EQ(beep_count(t), before + 1) << key;
+    }
+    t.press("i");
+    EXPECT_EQ(bottom_text(t), "Identical | A 6442450944 B 6442450944 bytes");
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
 }
@@ -260,8 +281,9 @@ TEST(Search, IdenticalOrWhereTheFilesFirstDiffer) {
     };
     const info_case cases[] = {
         {a, "Identical | A 3000 B 3000 bytes"},
-        {first, "Differ: first at 0x0 | A 3000 B 3000 bytes"},
-        {a.substr(0, 2000), "Differ: first at 0x7d0 | A 3000 B 2000 bytes"},
+        {first, "Differ: first at 0x0, 1 region, 1 byte differs | A 3000 B 3000 bytes"},
+        {a.substr(0, 2000), "Differ: first at 0x7d0, 1 region, 1000 bytes differ | A 3000 B 2000 "
+                            "bytes"},
     };
     for (const info_case &c : cases) {
         term_session t({dir.file("a", a), dir.file("b", c.b)}, 25, 80);

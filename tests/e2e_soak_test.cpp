@@ -33,7 +33,8 @@ std::string random_bytes(std::mt19937 &random, size_t n) {
 // What the bottom bar may show in place of the status text: a prompt, or a
 // message until the next key.
 bool prompt_or_message(const std::string &shown) {
-    for (const char *start : {"Go to", "Find", "Not a", "Not f", "Ident", "Diffe"}) {
+    for (const char *start : {"Go to", "Find", "Not a", "Not f", "Ident", "Diffe", "Regio", "No ne",
+                              "No pr", "No di"}) {
         if (shown.starts_with(start)) {
             return true;
         }

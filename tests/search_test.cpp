@@ -210,22 +210,6 @@ TEST(Regions, ALongSearchCanBeCancelled) {
     }
 }
 
-TEST(ComparisonText, IdenticalOrWhereTheyFirstDiffer) {
-    EXPECT_EQ(comparison_text(false, 0, 100, 100), "Identical | A 100 B 100 bytes");
-    EXPECT_EQ(comparison_text(true, 0, 1, 2), "Differ: first at 0x0 | A 1 B 2 bytes");
-    EXPECT_EQ(comparison_text(true, 0x1234, 1265648, 1265648),
-              "Differ: first at 0x1234 | A 1265648 B 1265648 bytes");
-    // A shift is said in the names row's form.
-    EXPECT_EQ(comparison_text(false, 0, 1982256, 1982768, 0x200),
-              "Identical with B shifted +0x200 | A 1982256 B 1982768 bytes");
-    EXPECT_EQ(comparison_text(true, 0x1a, 100, 90, -0x10),
-              "Differ with B shifted -0x10: first at 0x1a | A 100 B 90 bytes");
-    EXPECT_EQ(comparison_text(true, 0, 1, 2, 0), "Differ: first at 0x0 | A 1 B 2 bytes");
-    EXPECT_EQ(comparison_text(true, UINT64_MAX, UINT64_MAX, UINT64_MAX, INT64_MIN),
-              "Differ with B shifted -0x8000000000000000: first at 0xffffffffffffffff | A "
-              "18446744073709551615 B 18446744073709551615 bytes");
-}
-
 TEST(KnownEnds, AReadThatFailsIsRememberedByEveryLaterReader) {
     // A file that shrinks after the reader took its size fails to deliver
     // past its new end, as a read error would.

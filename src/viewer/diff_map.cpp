@@ -30,62 +30,39 @@ std::optional<std::vector<uint8_t>> compute_cell_states(const pair_source &sourc
                                                         uint64_t cell_size, uint64_t long_cells,
                                                         size_t chunk,
                                                         const build_progress &progress) {
-    std::vector<uint8_t> states(static_cast<size_t>(cell_count), CELL_NO_DATA);
-    pair_reader r(source, chunk);
-    posix_fadvise(source.fd_a, 0, 0, POSIX_FADV_SEQUENTIAL);
-    posix_fadvise(source.fd_b, 0, 0, POSIX_FADV_SEQUENTIAL);
-    uint64_t loaded_to = 0; // positions [r.from, loaded_to) are in the buffers
-
-    uint64_t start = 0;
-    for (int i = 0; i < cell_count; ++i) {
-        const uint64_t size = cell_size + (static_cast<uint64_t>(i) < long_cells ? 1 : 0);
-        if (size == 0) {
-            break; // an empty cell is delivered by neither file: no data from here on
-        }
-        const uint64_t end = start + size;
-        // A run is compared only where both sides hold all of it; every byte
-        // of it is read, so that a read error anywhere in it ends that side
-        // there. Where one side lacks part of the run, the spans alone decide.
-        bool differ = false;
-        for (uint64_t p = start;
-             p < end && span_covers(r.span_a, start, end) && span_covers(r.span_b, start, end);) {
-            if (p < r.from || p >= loaded_to) {
-                if (progress && !progress(p)) {
-                    return std::nullopt;
-                }
-                const uint64_t window = p - p % chunk;
-                loaded_to = window + chunk;
-                r.load_common(window, loaded_to);
-                continue; // the spans may have narrowed
-            }
-            const uint64_t to = std::min(end, loaded_to);
-            const auto at = static_cast<size_t>(p - r.from);
-            differ =
-                differ || memcmp(r.a.get() + at, r.b.get() + at, static_cast<size_t>(to - p)) != 0;
-            p = to;
-        }
-        const bool got_a = span_covers(r.span_a, start, end);
-        const bool got_b = span_covers(r.span_b, start, end);
-        if (got_a || got_b) {
-            states[static_cast<size_t>(i)] = got_a != got_b || differ ? CELL_DIFFERENT : CELL_SAME;
-        }
-        start = end;
-    }
-    if (progress && !progress(start)) {
+    auto pass = compare_pass(source, cell_count, cell_size, long_cells, chunk, progress);
+    if (!pass) {
         return std::nullopt;
     }
-    return states;
+    return std::move(pass->states);
 }
 
 bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const pair_source &source,
-                    const build_progress &progress) {
-    if (source.ends != nullptr) {
-        *source.ends = {}; // a build reads both files afresh
-    }
+                    const build_progress &progress, std::optional<diff_index> *index) {
     try {
         build_partition(map, rows, cols, max_size);
-        auto states = compute_cell_states(source, map.cell_count, map.cell_size, map.long_cells,
-                                          MAP_CHUNK, progress);
+        std::optional<std::vector<uint8_t>> states;
+        if (index != nullptr && *index && index_current(**index, source, max_size)) {
+            // Nothing changed since the last whole pass: its tiles tell the
+            // states, and only a few tiles at cell borders are read.
+            states = states_from_index(**index, source, map.cell_count, map.cell_size,
+                                       map.long_cells, progress);
+        } else {
+            if (index != nullptr) {
+                index->reset(); // a pass that does not finish leaves no index
+            }
+            if (source.ends != nullptr) {
+                *source.ends = {}; // a whole pass reads both files afresh
+            }
+            auto pass = compare_pass(source, map.cell_count, map.cell_size, map.long_cells,
+                                     MAP_CHUNK, progress);
+            if (pass) {
+                states = std::move(pass->states);
+                if (index != nullptr) {
+                    *index = std::move(pass->index);
+                }
+            }
+        }
         if (!states) {
             return false;
         }

@@ -333,18 +333,3 @@ search_result first_difference(const pair_source &source, uint64_t from, size_t 
     // first region that starts is the first offset that differs.
     return first_start(source, from, from, chunk, progress);
 }
-
-std::string comparison_text(bool differ, uint64_t first_difference, uint64_t size_a,
-                            uint64_t size_b, int64_t shift) {
-    const std::string shifted = shift != 0 ? " with B shifted" + shift_label(shift) : "";
-    char text[160];
-    if (differ) {
-        snprintf(text, sizeof text,
-                 "Differ%s: first at 0x%" PRIx64 " | A %" PRIu64 " B %" PRIu64 " bytes",
-                 shifted.c_str(), first_difference, size_a, size_b);
-    } else {
-        snprintf(text, sizeof text, "Identical%s | A %" PRIu64 " B %" PRIu64 " bytes",
-                 shifted.c_str(), size_a, size_b);
-    }
-    return text;
-}

@@ -87,10 +87,3 @@ search_result previous_region(const pair_source &source, uint64_t limit,
 // has a byte): where "a" lines the files up again from.
 search_result first_difference(const pair_source &source, uint64_t from,
                                size_t chunk = SEARCH_CHUNK, const search_progress &progress = {});
-
-// What "i" says: "Identical" or "Differ: first at 0x1234", then both sizes
-// ("Identical | A 100 B 100 bytes"); while B is shifted, the shift as the
-// names row shows it ("Identical with B shifted +0x200 | A ...", "Differ
-// with B shifted -0x10: first at 0x0 | A ...").
-std::string comparison_text(bool differ, uint64_t first_difference, uint64_t size_a,
-                            uint64_t size_b, int64_t shift = 0);

@@ -20,9 +20,9 @@ const std::vector<key_help> &key_helps() {
         {"Space, b", "five rows down, up", "a screen down, up"},
         {"Home, End", "first row, last full screen", "the same"},
         {"g", "go to an offset: 0x1f4, 500, +16, -0x10, 64k, 1.5%", ""},
-        {"n, p", "next, previous region of differences", ""},
+        {"n, p", "next, previous region of differences, and which of how many", ""},
         {"/, ?", "find text (hex bytes in hex mode) forward, backward", ""},
-        {"i", "are the files identical, and where do they first differ", ""},
+        {"i", "identical? or where they first differ, in how many regions and bytes", ""},
         {"] [  } {  =", "shift file B by a byte, by a row; no shift", ""},
         {"a", "shift B to line the files up again after a difference", ""},
         {"click, double click", "map cell: move there; open the full view there", ""},
@@ -54,7 +54,8 @@ constexpr size_t MIXED_WIDTH = 26;
 } // namespace
 
 std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t cell_size,
-                                    uint64_t long_cells, int64_t shift) {
+                                    uint64_t long_cells, int64_t shift,
+                                    std::optional<uint64_t> regions) {
     std::vector<std::string> lines;
     lines.push_back(columns({{"Keys", KEYS_WIDTH}, {"mixed view", MIXED_WIDTH}, {"full view", 0}}));
     for (const key_help &k : key_helps()) {
@@ -65,6 +66,10 @@ std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t c
     lines.emplace_back("Map cells: blue equal, red differ, cyan no data; yellow: the cursor.");
     std::string sizes = "A " + std::to_string(size_a) + " bytes, B " + std::to_string(size_b);
     sizes += shift != 0 ? " (shifted" + shift_label(shift) + ")" : std::string(" bytes");
+    if (regions) {
+        // Early in the line, where a narrow screen still shows it.
+        sizes += "; " + std::to_string(*regions) + (*regions == 1 ? " region" : " regions");
+    }
     sizes += "; a map cell holds " + std::to_string(cell_size + (long_cells > 0 ? 1 : 0));
     if (long_cells > 0 && cell_size > 0) {
         sizes += " or " + std::to_string(cell_size);
@@ -77,7 +82,10 @@ std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t c
 void draw_help(const viewer_state &state) {
     const std::vector<std::string> lines =
         help_lines(state.side_a->size, state.side_b->size, state.map.cell_size,
-                   state.map.long_cells, state.shift);
+                   state.map.long_cells, state.shift,
+                   state.index && state.index->shift == state.shift
+                       ? std::optional<uint64_t>(state.index->counts.regions)
+                       : std::nullopt);
     // A panel in the names row's colours over the body, from column 2 to
     // two columns before the right edge; lines longer than that are cut.
     const int width = state.cols - 4;

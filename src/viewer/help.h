@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,11 @@ struct key_help {
 const std::vector<key_help> &key_helps();
 
 // The lines of the help screen for the sizes of both files, the size of one
-// map cell (cell_size, long_cells as the map holds them) and the shift.
+// map cell (cell_size, long_cells as the map holds them), the shift, and the
+// number of regions once a whole pass has counted them.
 std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t cell_size,
-                                    uint64_t long_cells, int64_t shift);
+                                    uint64_t long_cells, int64_t shift,
+                                    std::optional<uint64_t> regions = std::nullopt);
 
 // Draws the help screen as the body of the current view (rows 2 to rows - 3),
 // cut at the edges of small screens.

@@ -87,6 +87,11 @@ enum class build_result { done, quit };
 // key waits for its turn). A terminal that is too small ends the process.
 build_result build_for_screen(viewer_state &state, loop_context &loop);
 
+// Makes sure the index describes the files as they are now: when either has
+// changed since the last whole pass, the map and the index are built again,
+// with the build's progress and quit keys. False when the user quit.
+bool index_ready(viewer_state &state, loop_context &loop);
+
 // Gathers a burst of resizes (a window edge dragged) until the size has been
 // still for a moment; true when a quit key came with them.
 bool gather_resize_burst(const viewer_state &state, loop_context &loop);

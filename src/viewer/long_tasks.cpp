@@ -172,13 +172,23 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
         }
         build_watch watch{state, loop, {}};
         if (build_cell_map(state.map, state.rows, state.cols, state.max_size, source_of(state),
-                           std::ref(watch))) {
+                           std::ref(watch), &state.index)) {
             return build_result::done;
         }
         if (watch.quit) {
             return build_result::quit;
         }
     }
+}
+
+bool index_ready(viewer_state &state, loop_context &loop) {
+    if (state.index && index_current(*state.index, source_of(state), state.max_size)) {
+        return true;
+    }
+    // A file changed since the last whole pass (or none finished): the map
+    // and the index are made again together.
+    state.index.reset();
+    return build_for_screen(state, loop) == build_result::done && state.index.has_value();
 }
 
 bool gather_resize_burst(const viewer_state &state, loop_context &loop) {

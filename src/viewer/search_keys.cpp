@@ -1,5 +1,7 @@
-// The keys that search the files as they are now: "n", "p", "i", "/" and "?".
-// Each shows its progress after a moment and any key cancels it.
+// The keys that search: "n", "p" and "i" answer from the index of the last
+// whole pass (made again first when a file has changed); "/" and "?" read the
+// files as they are now, show their progress after a moment, and any key
+// cancels them.
 #include "find.h"
 #include "keys.h"
 
@@ -8,44 +10,48 @@
 
 namespace {
 
-// Moves to what a search found; a beep when it found nothing (a cancelled
-// search does nothing).
-void go_to_result(viewer_state &state, const search_result &r) {
-    if (r.outcome == search_outcome::found) {
-        state.top_offset = r.offset;
-    } else if (r.outcome == search_outcome::none) {
-        beep();
+// "n" and "p": to the region found through the index, saying which of how
+// many it is; with none that way, a beep and how many there are in all.
+after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
+    if (!index_ready(state, loop)) {
+        return after_key::quit;
     }
+    const diff_index &index = *state.index;
+    const uint64_t total = index.counts.regions;
+    const numbered_region r = forward ? next_indexed(index, source_of(state), state.top_offset + 1)
+                                      : previous_indexed(index, source_of(state), state.top_offset);
+    if (r.found) {
+        state.top_offset = r.where.start;
+        state.message = region_text(r, total);
+        return after_key::redraw;
+    }
+    beep();
+    if (total == 0) {
+        state.message = "No differences";
+    } else {
+        state.message = std::string(forward ? "No next region" : "No previous region") + " (" +
+                        std::to_string(total) + " in all)";
+    }
+    return after_key::redraw;
 }
 
 } // namespace
 
 after_key next_difference(viewer_state &state, loop_context &loop, const queued_key &) {
-    const uint64_t top = state.top_offset;
-    go_to_result(state, run_search(state, loop, [&](const search_progress &progress) {
-                     return next_region(source_of(state), top + 1, SEARCH_CHUNK, progress);
-                 }));
-    return after_key::redraw;
+    return go_to_region(state, loop, true);
 }
 
 after_key previous_difference(viewer_state &state, loop_context &loop, const queued_key &) {
-    const uint64_t top = state.top_offset;
-    go_to_result(state, run_search(state, loop, [&](const search_progress &progress) {
-                     return previous_region(source_of(state), top, SEARCH_CHUNK, progress);
-                 }));
-    return after_key::redraw;
+    return go_to_region(state, loop, false);
 }
 
 after_key tell_comparison(viewer_state &state, loop_context &loop, const queued_key &) {
-    const search_result r = run_search(state, loop, [&](const search_progress &progress) {
-        return first_difference(source_of(state), 0, SEARCH_CHUNK, progress);
-    });
-    if (r.outcome == search_outcome::cancelled) {
-        return after_key::redraw;
+    if (!index_ready(state, loop)) {
+        return after_key::quit;
     }
-    state.message = comparison_text(r.outcome == search_outcome::found, r.offset,
-                                    file_size_now(fileno(state.side_a->stream)),
-                                    file_size_now(fileno(state.side_b->stream)), state.shift);
+    state.message =
+        verdict_text(state.index->counts, state.shift, file_size_now(fileno(state.side_a->stream)),
+                     file_size_now(fileno(state.side_b->stream)));
     return after_key::redraw;
 }
 

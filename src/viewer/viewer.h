@@ -9,6 +9,7 @@
 // around them.
 #pragma once
 
+#include "diff_index.h"
 #include "diff_search.h"
 #include "file_reads.h"
 #include "prompt.h"
@@ -37,10 +38,8 @@ constexpr short PAIR_NO_DATA = 3;   // black on cyan: this side has no byte ther
 constexpr short PAIR_CURSOR = 4;    // black on yellow: the map's cursor cell
 constexpr short PAIR_FRAME = 5;     // black on white: bars (bold), labels and names
 
-// Cell state codes of the difference map (also their colour pair numbers).
-constexpr uint8_t CELL_SAME = 1;
-constexpr uint8_t CELL_DIFFERENT = 2;
-constexpr uint8_t CELL_NO_DATA = 3;
+// The cell state codes of the difference map (CELL_SAME, CELL_DIFFERENT,
+// CELL_NO_DATA) are the comparison engine's, in diff_index.h.
 
 constexpr int MODE_ASCII = 0;
 constexpr int MODE_HEX = 1;
@@ -77,6 +76,7 @@ struct viewer_state {
     int rows = 0;                      // screen height
     int cols = 0;                      // screen width
     cell_map map;                      // built at start, on every resize and shift change
+    std::optional<diff_index> index;   // what the last whole pass learnt, when it finished
     bool help = false;                 // the help screen covers the body
     prompt_state prompt;               // the prompt on the bottom bar, when open
     std::string message;               // shown on the bottom bar until the next key
@@ -247,9 +247,12 @@ std::optional<std::vector<uint8_t>> compute_cell_states(const pair_source &sourc
                                                         const build_progress &progress = {});
 
 // Builds (or rebuilds) the whole map for a screen of rows x cols; false when
-// `progress` stopped it, leaving the map to be built again.
+// `progress` stopped it, leaving the map to be built again. With `index`,
+// a current index answers without a whole pass; otherwise the pass makes a
+// new one there (and leaves none when it is stopped).
 bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const pair_source &source,
-                    const build_progress &progress = {});
+                    const build_progress &progress = {},
+                    std::optional<diff_index> *index = nullptr);
 
 // The cell that holds top_offset; past the data, the first empty cell or the last cell.
 int find_cursor_cell(const cell_map &map, uint64_t top_offset);
