@@ -270,7 +270,7 @@ TEST(Devices, CharacterDevicesAreCopiedLikePipes) {
     EXPECT_EQ(n.text(18, 43, 6), " a b c");
     EXPECT_EQ(n.cell(18, 43).bg, RED);
     n.press("i");
-    EXPECT_EQ(bottom_text(n), "Differ: first at 0x0 | A 0 B 3 bytes");
+    EXPECT_EQ(bottom_text(n), "Differ: first at 0x0, 1 region, 3 bytes differ | A 0 B 3 bytes");
     n.send("q");
     EXPECT_EQ(n.wait_exit(), 0);
 }

@@ -64,7 +64,10 @@ TEST(Shift, AlignAfterMissingBytes) {
         ASSERT_EQ(t.cell(2 + cell / 76, 2 + cell % 76).bg, BLUE) << cell;
     }
     t.press("i");
-    EXPECT_EQ(bottom_text(t), "Differ with B shifted -0x64: first at 0x0 | A 30000 B 29900 bytes");
+    // B's first 100 positions are empty (one region), then B's bytes stand
+    // 100 places off until the change; the bar cuts the rest.
+    EXPECT_EQ(bottom_text(t),
+              "Differ with B shifted -0x64: first at 0x0, 2 regions, 8072 bytes differ | A 30");
     // Before it, B's bytes stand 100 places on: before B's start it has none.
     t.press("\033[1~v");
     EXPECT_EQ(t.cell(3, 44).bg, CYAN);

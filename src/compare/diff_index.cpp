@@ -466,15 +466,18 @@ std::optional<pass_result> compare_pass(const pair_source &source, int cell_coun
     return result;
 }
 
+bool index_same_files(const diff_index &index, const pair_source &source, uint64_t extent) {
+    return index.extent == extent && index.shift == source.shift &&
+           stamp_of(source.fd_a) == index.stamp_a && stamp_of(source.fd_b) == index.stamp_b;
+}
+
 bool index_current(const diff_index &index, const pair_source &source, uint64_t extent) {
     // A side found since to end earlier than the pass saw it makes the
     // index stale too.
     const side_span a = span_now_a(source);
     const side_span b = span_now_b(source);
-    return index.extent == extent && index.shift == source.shift &&
-           stamp_of(source.fd_a) == index.stamp_a && stamp_of(source.fd_b) == index.stamp_b &&
-           a.lo == index.span_a.lo && a.hi == index.span_a.hi && b.lo == index.span_b.lo &&
-           b.hi == index.span_b.hi;
+    return index_same_files(index, source, extent) && a.lo == index.span_a.lo &&
+           a.hi == index.span_a.hi && b.lo == index.span_b.lo && b.hi == index.span_b.hi;
 }
 
 namespace {

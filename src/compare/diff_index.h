@@ -128,6 +128,10 @@ std::optional<pass_result> compare_pass(const pair_source &source, int cell_coun
                                         const pass_progress &progress = {},
                                         const index_options &options = {});
 
+// Whether the index was made for the same extent and shift, with neither
+// file's size, modification time or identity changed since the pass.
+bool index_same_files(const diff_index &index, const pair_source &source, uint64_t extent);
+
 // Whether the index still describes the pair: the same extent and shift,
 // neither file's size, modification time or identity changed since the pass,
 // and neither side known to end earlier than the pass found.

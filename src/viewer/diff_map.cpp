@@ -48,11 +48,15 @@ bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const 
             states = states_from_index(**index, source, map.cell_count, map.cell_size,
                                        map.long_cells, progress);
         } else {
+            // A pass over other files, or another shift, reads both afresh;
+            // where unchanged files were found to end earlier, that holds.
+            const bool same_files =
+                index != nullptr && *index && index_same_files(**index, source, max_size);
+            if (source.ends != nullptr && !same_files) {
+                *source.ends = {};
+            }
             if (index != nullptr) {
                 index->reset(); // a pass that does not finish leaves no index
-            }
-            if (source.ends != nullptr) {
-                *source.ends = {}; // a whole pass reads both files afresh
             }
             auto pass = compare_pass(source, map.cell_count, map.cell_size, map.long_cells,
                                      MAP_CHUNK, progress);

@@ -185,9 +185,8 @@ bool index_ready(viewer_state &state, loop_context &loop) {
     if (state.index && index_current(*state.index, source_of(state), state.max_size)) {
         return true;
     }
-    // A file changed since the last whole pass (or none finished): the map
-    // and the index are made again together.
-    state.index.reset();
+    // A file changed since the last whole pass, or was found to end earlier
+    // (or no pass finished): the map and the index are made again together.
     return build_for_screen(state, loop) == build_result::done && state.index.has_value();
 }
 
