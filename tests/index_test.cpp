@@ -309,11 +309,28 @@ TEST(DiffIndex, AChangedFileOrShiftMakesTheIndexStale) {
     EXPECT_TRUE(index_current(pass->index, source, 5000));
     EXPECT_FALSE(index_current(pass->index, {files.fd_a, files.fd_b, 1}, 5000));
     EXPECT_FALSE(index_current(pass->index, source, 4999));
+    // A read that has since found A to end earlier: the same files, but the
+    // index no longer says what the reads see.
+    known_ends ends;
+    ends.a = 4000;
+    const pair_source learned{files.fd_a, files.fd_b, 0, &ends};
+    EXPECT_TRUE(index_same_files(pass->index, learned, 5000));
+    EXPECT_FALSE(index_current(pass->index, learned, 5000));
+    // The pass that remakes it keeps what was learned of unchanged files.
+    cell_map map;
+    std::optional<diff_index> index = std::move(pass->index);
+    ASSERT_TRUE(build_cell_map(map, 16, 14, 5000, learned, {}, &index));
+    EXPECT_EQ(ends.a, 4000u);
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->span_a.hi, 4000u);
+    EXPECT_EQ(index->counts.regions, 1u); // B alone from 4000
+    EXPECT_TRUE(index_current(*index, learned, 5000));
     // The same size, another modification time.
     ASSERT_EQ(pwrite(files.fd_b, "y", 1, 10), 1);
     struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
     ASSERT_EQ(futimens(files.fd_b, times), 0);
-    EXPECT_FALSE(index_current(pass->index, source, 5000));
+    EXPECT_FALSE(index_current(*index, learned, 5000));
+    EXPECT_FALSE(index_same_files(*index, learned, 5000));
 }
 
 TEST(DiffIndex, AStoppedPassLeavesNoIndex) {
