@@ -319,14 +319,16 @@ TEST(Resize, AnUnchangedPairIsAnsweredFromTheIndexAtOnce) {
     t.press("n");
     EXPECT_EQ(bottom_text(t), "Region 1 of 2: 0x10000000, 1 byte");
     EXPECT_EQ(shown_label(t, 11), " 0x10000000");
-    // B changes: "n" compares the files again, with its progress, and then
-    // knows of the new region.
+    // B changes: "n" compares the files again (reading both whole, with its
+    // progress if that takes a while), and then knows of the new region.
     const int fd = open(b.c_str(), O_WRONLY);
     ASSERT_EQ(pwrite(fd, "z", 1, static_cast<off_t>(2 * quarter)), 1);
     close(fd);
+    t.press("x"); // the last region's text goes
+    const uint64_t before_n = bytes_read_by(t.pid());
     t.send("n");
-    ASSERT_TRUE(t.wait_until([&] { return t.text(29, 2, 12) == "Comparing..."; }, 5000));
     ASSERT_TRUE(t.wait_until([&] { return t.text(29, 2, 7) == "Region "; }, 60000));
+    EXPECT_GE(bytes_read_by(t.pid()) - before_n, 2 * size);
     EXPECT_EQ(bottom_text(t), "Region 2 of 3: 0x20000000, 1 byte");
     t.press("h");
     bool counted = false;
