@@ -1,4 +1,5 @@
 // The pure rules of the frame and the byte rows.
+#include "help.h"
 #include "viewer.h"
 
 #include <clocale>
@@ -201,4 +202,25 @@ TEST(CutToColumns, TheLongestStartThatFitsNeverHalfACharacter) {
         EXPECT_EQ(cut_to_columns(c.shown, c.columns), c.kept) << c.shown << " " << c.columns;
     }
     setlocale(LC_CTYPE, "C");
+}
+
+TEST(Help, EveryFullViewTextStandsInItsColumn) {
+    // A mixed-view text as wide as its column would run into the full view's.
+    const std::vector<std::string> lines = help_lines(1000, 2000, 3, 4, 0);
+    const size_t full_column = lines.at(0).find("full view");
+    ASSERT_NE(full_column, std::string::npos);
+    for (const key_help &h : key_helps()) {
+        if (*h.full == '\0') {
+            continue;
+        }
+        bool found = false;
+        for (const std::string &line : lines) {
+            if (line.rfind(h.keys, 0) == 0) {
+                found = true;
+                EXPECT_EQ(line.find(h.full, full_column - 1), full_column) << line;
+                EXPECT_EQ(line[full_column - 1], ' ') << line;
+            }
+        }
+        EXPECT_TRUE(found) << h.keys;
+    }
 }

@@ -18,7 +18,7 @@ const std::vector<key_help> &key_helps() {
         {"Up, Down", "map row up, down", "one row up, down"},
         {"Page Up, Page Down", "one row up, down", "the same"},
         {"Space, b", "five rows down, up", "a screen down, up"},
-        {"Home, End", "first row, last full screen", "the same"},
+        {"Home, End", "first row, last screen", "the same"},
         {"g", "go to an offset: 0x1f4, 500, +16, -0x10, 64k, 1.5%", ""},
         {"n, p", "next, previous region of differences, and which of how many", ""},
         {"/, ?", "find text (hex bytes in hex mode) forward, backward", ""},
