@@ -189,9 +189,13 @@ TEST(LongBuilds, AShiftKeyStartsTheBuildAgainAndQuitLeavesIt) {
     term_session t({a, b}, 25, 80);
     ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Comparing..."; }, 5000));
     t.send("]]");
-    wait_first_screen(t, 120000);
-    // Nine digits, 15 bytes a row: side B's name from column 47.
-    EXPECT_EQ(t.text(17, 47, 10), " b +0x2   ");
+    // Nine digits, 15 bytes a row: side B's name from column 47. On a busy
+    // machine the build may end before it reads the keys, and a screen
+    // without the shift shows for a moment before the build that follows.
+    EXPECT_TRUE(t.wait_until(
+        [&] { return t.text(24, 2, 5) == "Quit:" && t.text(17, 47, 10) == " b +0x2   "; }, 120000))
+        << t.row_text(17) << "\n"
+        << t.row_text(24);
     // Undoing the shift builds again, with its progress, and "q" leaves at once.
     t.send("=");
     ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 12) == "Comparing..."; }, 5000));
