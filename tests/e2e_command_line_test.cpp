@@ -59,6 +59,8 @@ TEST(CommandLine, UnknownOptionsAreRefusedWithTheUsage) {
         "  bivisor file1 [file2]        compare two files (one name: with "
         "itself)\n"
         "  bivisor --list file1 file2   print where they differ, for scripts\n"
+        "  bivisor --list --align file1 file2\n"
+        "                               the same after lining up insertions\n"
         "  bivisor --help | --version\n";
     for (const char *option : {"-x", "--lsit", "-list", "--\033[2J"}) {
         const run_result r = run_plain({option, a, a});

@@ -86,6 +86,9 @@ TEST(Shift, TypedInTheSyntaxOfAnOffset) {
         {"0", 0},
         {"-0", 0},
         {"+0X1f", 31},
+        {"64k", 65536}, // the size suffixes of the go-to text
+        {"-1M", -1048576},
+        {"+0x2k", 0x800},
         {"-0x8000000000000000", INT64_MIN},
         {"+0x7ffffffffffffffd", INT64_MAX - 2},
         {"0x7fffffffffffffff", INT64_MAX},
