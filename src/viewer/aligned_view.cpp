@@ -174,8 +174,14 @@ void draw_aligned_rows(const viewer_state &state, int first_row, int end_row) {
 
 void draw_aligned_names_row(const viewer_state &state, int row) {
     const row_layout g = row_geometry(state);
+    // Built up step by step: a literal before a temporary string draws a
+    // false warning from GCC 12.
     const auto field = [](const char *name, const char *after) {
-        return " " + display_name(base_name(name)) + after + "   ";
+        std::string text(1, ' ');
+        text += display_name(base_name(name));
+        text += after;
+        text += "   ";
+        return text;
     };
     const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
     attron(pair);
@@ -366,7 +372,7 @@ void aligned_go_to(viewer_state &state, const std::string &text) {
     const uint64_t size_a = state.alignment->size_a;
     const std::optional<uint64_t> at = parse_offset(text, aligned_top_label(state), size_a);
     if (!at) {
-        state.message = std::string("Not an offset: ") + display_name(text);
+        state.message = refusal_text("Not an offset: ", text);
         return;
     }
     const uint64_t positions = position_count(stretches_of(state));

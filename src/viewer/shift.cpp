@@ -105,7 +105,7 @@ after_key shift_typed(viewer_state &state, const std::string &text) {
     }
     const std::optional<int64_t> shift = parse_shift(text);
     if (!shift) {
-        state.message = std::string("Not a shift: ") + display_name(text);
+        state.message = refusal_text("Not a shift: ", text);
         return after_key::redraw;
     }
     if (*shift == state.shift && !state.aligned) {
