@@ -103,7 +103,7 @@ TEST(Alignment, ReplacedBytesStayPairedInOnePiece) {
     const std::string r = noise(3000, 7);
     b.replace(0, 10, r.substr(0, 10));       // at the very start
     b.replace(12000, 3000, r);               // longer than the anchor spacing
-    b.replace(30000, 1, "x");                // one byte
+    b[30000] = 'x';                          // one byte
     b.replace(49990, 10, r.substr(100, 10)); // at the very end
     const std::vector<piece> pieces = align(a, b);
     EXPECT_EQ(pieces, (std::vector<piece>{{0, 0, 50000}}));

@@ -130,7 +130,7 @@ TEST(Aligned, ReplacedBytesHaveNoGap) {
     const std::string a = random_bytes(40000, 3);
     std::string b = a;
     b.replace(100, 2000, random_bytes(2000, 4));
-    b.replace(20000, 1, "x");
+    b[20000] = 'x';
     b.replace(39990, 10, random_bytes(10, 5));
     term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80);
     wait_first_screen(t);
