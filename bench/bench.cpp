@@ -272,8 +272,8 @@ double time_vbindiff_find(const std::string &a, const std::string &b, const std:
 }
 
 // Time for "a" from the start of a pair whose second file has bytes inserted:
-// the search for the first difference, the alignment and the map's rebuild,
-// until the names row shows the shift.
+// the alignment of the whole pair and the map's build over its positions,
+// until the names row says that the view is aligned.
 double time_align(const std::string &a, const std::string &b, const std::string &shown) {
     term_session t({a, b}, 25, 80);
     t.wait_until([&] { return first_screen_done(t); }, 600000);
@@ -547,9 +547,9 @@ int main(int argc, char **argv) {
     const double cmp_inserted =
         time_command("cmp -l '" + same_a + "' '" + inserted + "' 2>/dev/null | wc -l >/dev/null");
     warm({same_a, inserted});
-    const double align_time = time_align(same_a, inserted, "+0x200");
-    row("\"a\" and rebuild, 512 bytes in at 600 MiB (s)", align_time, cmp_inserted,
-        "s (vs cmp -l | wc -l)", 0.6);
+    const double align_time = time_align(same_a, inserted, " aligned");
+    row("\"a\" and its map, 512 bytes in at 600 MiB (s)", align_time, cmp_inserted,
+        "s (vs cmp -l | wc -l)", 3.0);
     unlink(inserted.c_str());
 
     printf("\npeak resident memory, 5 GiB sparse pair\n");

@@ -59,6 +59,8 @@ TEST(CommandLine, UnknownOptionsAreRefusedWithTheUsage) {
         "  bivisor file1 [file2]        compare two files (one name: with "
         "itself)\n"
         "  bivisor --list file1 file2   print where they differ, for scripts\n"
+        "  bivisor --list --align file1 file2\n"
+        "                               the same after lining up insertions\n"
         "  bivisor --help | --version\n";
     for (const char *option : {"-x", "--lsit", "-list", "--\033[2J"}) {
         const run_result r = run_plain({option, a, a});
@@ -385,4 +387,77 @@ TEST(Git, GitBivisorShowsEachChangedFileAndAMissingSideAsEmpty) {
                         .c_str()),
         0);
     EXPECT_EQ(read_file(out), "fw.bin\n0x9 1\nnew.bin\n0x0 3\n");
+}
+
+TEST(List, AlignedRegionsOfKnownPairs) {
+    temp_dir dir;
+    const std::string a = random_bytes(60000, 11);
+    const std::string header = random_bytes(1000, 12);
+    std::string replaced = a;
+    replaced.replace(20000, 3000, random_bytes(3000, 13));
+    replaced[40000] = static_cast<char>(a[40000] ^ 1);
+    // Members of a tar-like archive: 512-byte header, data, padding; two grow.
+    const auto archive = [](std::initializer_list<size_t> sizes) {
+        std::string s;
+        unsigned seed = 20;
+        for (size_t size : sizes) {
+            std::string header_block(512, '\0');
+            header_block.replace(0, 6, "member");
+            std::string m = header_block + random_bytes(30000, seed++).substr(0, size);
+            m.resize((m.size() + 511) / 512 * 512, '\0');
+            s += m;
+        }
+        return s;
+    };
+    struct list_case {
+        std::string a;
+        std::string b;
+        int status;
+        std::string out;
+    };
+    const list_case cases[] = {
+        {a, a, 0, ""},
+        {a, header + a, 1, "0x0 0 0x0 1000\n"},    // inserted into B before A's start
+        {header + a, a, 1, "0x0 1000 0x0 0\n"},    // removed from A
+        {a, a + "tail", 1, "0xea60 0 0xea60 4\n"}, // B's tail
+        {a, replaced, 1, "0x4e20 3000 0x4e20 3000\n0x9c40 1 0x9c40 1\n"}, // no gap
+        {archive({10000, 10000, 10000}), archive({10000, 12048, 10000}), 1,
+         "0x5310 0 0x5310 2048\n"}, // after the second member's 10000 bytes
+        {archive({5000, 7000, 9000}), archive({6000, 7000, 9500}), 1,
+         // 1000 bytes of data and 24 of padding; 500 and 12
+         "0x1588 0 0x1588 1024\n0x5928 0 0x5d28 512\n"},
+        {"", "", 0, ""},
+        {"", "abc", 1, "0x0 0 0x0 3\n"},
+        {"abc", "abd", 1, "0x2 1 0x2 1\n"},
+    };
+    for (const list_case &c : cases) {
+        const std::string path_a = dir.file("a", c.a);
+        const std::string path_b = dir.file("b", c.b);
+        const run_result r = run_plain({"--list", "--align", path_a, path_b});
+        EXPECT_EQ(r.status, c.status) << c.out;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(List, AlignedTroubleAndUsage) {
+    temp_dir dir;
+    const std::string a = dir.file("a", "abc");
+    const std::string missing = dir.path("nosuch");
+    const run_result r = run_plain({"--list", "--align", a, missing});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "bivisor: " + missing + ": No such file or directory\n");
+    const run_result usage = run_plain({"--list", "--align", a});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err.substr(0, 7), "Usage:\n");
+    EXPECT_EQ(run_plain({"--list", "--align", a, a}).status, 0);
+    // A read error while the aligned regions are compared.
+    const std::string x = dir.sparse("x.bin", 3000000, {{100, 'x'}});
+    const std::string y = dir.sparse("y.bin", 3000000);
+    const run_result e =
+        run_plain({"--list", "--align", x, y}, false, fault_environment("x.bin:2000000:4096:eio"));
+    EXPECT_EQ(e.status, 2);
+    EXPECT_EQ(e.out, "0x64 1 0x64 1\n");
+    EXPECT_EQ(e.err, "bivisor: " + x + ": Input/output error\n");
 }

@@ -1,4 +1,5 @@
-// Shifting one file against the other on a real screen: by hand and with "a".
+// Shifting one file against the other on a real screen, by hand or typed,
+// and the aligned view of the whole pair.
 #include "fixtures.h"
 #include "term_session.h"
 #include "viewer.h"
@@ -21,57 +22,140 @@ int cells_in(const term_session &t, int colour) {
 
 } // namespace
 
-TEST(Shift, AlignLinesUpInsertedBytes) {
+// The aligned view on 80 x 25 with files under 64 KiB: four digits, 15
+// bytes a row; A's label at column 2 and its bytes from 9, B's label at 40
+// and its bytes from 47; the strip on rows 18 to 22.
+constexpr int B_LABEL = 40;
+constexpr int B_BYTES = 47;
+
+TEST(Aligned, AHeaderInsertedInFront) {
     temp_dir dir;
     const std::string a = random_bytes(30000, 1);
-    const std::string b = std::string(512, '#') + a; // 512 bytes put in front
+    const std::string b = "HEADER" + std::string(506, '#') + a; // 512 bytes put in front
     term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80);
     wait_first_screen(t);
     EXPECT_GT(cells_in(t, RED), 1000);
     t.press("a");
-    // Four digits, 16 bytes a row: side A from column 9, side B from 44.
-    EXPECT_EQ(t.text(17, 44, 16), " b.bin +0x200   ");
-    EXPECT_EQ(cells_in(t, RED), 0);
-    EXPECT_EQ(cells_in(t, BLUE), 1063); // every cell but the cursor's
-    // Side B's bytes beside A's, as they now line up.
-    EXPECT_EQ(t.text(18, 9, 32), t.text(18, 44, 32));
-    EXPECT_EQ(t.cell(18, 44).bg, BLUE);
+    EXPECT_EQ(t.text(17, B_BYTES, 16), " b.bin aligned  ");
+    // A's offset 0 stays in view, beside B's 0x200.
+    EXPECT_EQ(shown_label(t), " 0x0000");
+    EXPECT_EQ(t.text(18, 2, 7), "0x0000 ");
+    EXPECT_EQ(t.text(18, B_LABEL, 7), "0x0200 ");
+    EXPECT_EQ(t.text(18, 9, 30), t.text(18, B_BYTES, 30));
+    EXPECT_EQ(t.cell(18, 9).bg, BLUE);
+    EXPECT_EQ(t.cell(18, B_BYTES).bg, BLUE);
+    // 512 of 30512 positions are B's alone: the map's first 18 cells of 29
+    // positions, the last of them under the cursor.
+    EXPECT_EQ(cells_in(t, RED), 17);
+    EXPECT_EQ(cells_in(t, BLUE), 1064 - 18);
     t.press("i");
-    // "i" tells the shift that makes them identical.
-    EXPECT_EQ(bottom_text(t), "Identical with B shifted +0x200 | A 30000 B 30512 bytes");
-    // "=" undoes the shift.
-    t.press("=");
+    EXPECT_EQ(bottom_text(t).substr(0, 70),
+              "Aligned in 1 pieces: 0 changed, 512 inserted, 0 removed | A 30000 B 30");
+    // The inserted bytes stand against a gap on A's side: no A label there.
+    t.press("p");
+    EXPECT_EQ(shown_label(t), " 0x0000");
+    EXPECT_EQ(t.text(18, 2, 7), "       ");
+    EXPECT_EQ(t.text(18, B_LABEL, 22), "0x0000  H E A D E R # ");
+    EXPECT_EQ(t.cell(18, 9).bg, CYAN);
+    EXPECT_EQ(t.cell(18, B_BYTES).bg, RED);
+    // A row with both: each side's label gives its own first byte.
+    t.press("g");
+    t.press("5\r");
+    EXPECT_EQ(shown_label(t), " 0x0005");
+    EXPECT_EQ(t.text(18, 2, 7), "0x0005 ");
+    EXPECT_EQ(t.text(18, B_LABEL, 7), "0x0205 ");
+    // Find looks in both files' own bytes.
+    t.press("?HEADER\r");
+    EXPECT_EQ(t.text(18, B_LABEL, 8), "0x0000  ");
+    // "a" again: the fixed offsets, A's offset kept.
+    t.press("g");
+    t.press("0x100\r");
+    t.press("a");
     EXPECT_EQ(t.text(17, 44, 10), " b.bin    ");
-    EXPECT_GT(cells_in(t, RED), 1000);
+    EXPECT_EQ(shown_label(t), " 0x0100");
+    // The alignment is kept: "a" shows it again at once, and a shift key leaves it.
+    t.press("a");
+    EXPECT_EQ(t.text(17, B_BYTES, 16), " b.bin aligned  ");
+    t.press("]");
+    EXPECT_EQ(t.text(17, 44, 10), " b.bin +0x");
+    EXPECT_EQ(shown_label(t), " 0x0100");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
-TEST(Shift, AlignAfterMissingBytes) {
+TEST(Aligned, TarLikeMembersGrown) {
     temp_dir dir;
-    const std::string a = random_bytes(30000, 2);
-    const std::string b = a.substr(0, 8000) + a.substr(8100); // 100 bytes of A missing
+    // Members of 512-byte blocks: a header, the data, zero padding.
+    const auto archive = [](std::initializer_list<size_t> sizes) {
+        std::string s;
+        unsigned seed = 30;
+        for (size_t size : sizes) {
+            std::string header(512, '\0');
+            header.replace(0, 11, "member size");
+            header.replace(12, 5, std::to_string(10000 + size));
+            std::string m = header + random_bytes(6000, seed++).substr(0, size);
+            m.resize((m.size() + 511) / 512 * 512, '\0');
+            s += m;
+        }
+        return s;
+    };
+    const std::string a = archive({3000, 3000, 3000, 3000, 3000});
+    const std::string b = archive({3000, 4000, 3000, 5000, 3000});
+    term_session t({dir.file("a.tar", a), dir.file("b.tar", b)}, 25, 80);
+    wait_first_screen(t);
+    t.press("a");
+    t.press("i");
+    EXPECT_EQ(bottom_text(t).substr(0, 59),
+              "Aligned in 3 pieces: 2 changed, 3072 inserted, 0 removed | ");
+    // n steps over each member's changes: its size, then its grown data.
+    const std::string steps[][2] = {
+        {" 0x0e0d", "0x0e0d  4"}, // the second member's size field
+        {" 0x1bb8", "0x1bb8 "},   // the end of its data: 1024 bytes inserted
+        {" 0x2a0d", "0x2e0d  5"}, // the fourth member's size
+        {" 0x37b8", "0x3bb8 "},   // the end of its data: 2048 bytes inserted
+    };
+    for (const auto &step : steps) {
+        t.press("n");
+        EXPECT_EQ(shown_label(t), step[0]);
+        EXPECT_EQ(t.text(18, B_LABEL, static_cast<int>(step[1].size())), step[1]);
+    }
+    t.press("n");
+    EXPECT_EQ(shown_label(t), " 0x37b8"); // no more: a beep, and nothing moves
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(Aligned, ReplacedBytesHaveNoGap) {
+    temp_dir dir;
+    const std::string a = random_bytes(40000, 3);
+    std::string b = a;
+    b.replace(100, 2000, random_bytes(2000, 4));
+    b[20000] = 'x';
+    b.replace(39990, 10, random_bytes(10, 5));
     term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80);
     wait_first_screen(t);
-    t.press("n");
-    EXPECT_EQ(shown_label(t), " 0x1f40");
     t.press("a");
-    EXPECT_EQ(shown_label(t), " 0x1f40");
-    EXPECT_EQ(t.text(17, 44, 16), " b.bin -0x64    ");
-    // After the change the files agree: every cell from it on is blue.
-    cell_map map;
-    build_partition(map, 25, 80, 30000);
-    const int k = find_cursor_cell(map, 8100);
-    for (int cell = k + 1; cell < 1064; ++cell) {
-        ASSERT_EQ(t.cell(2 + cell / 76, 2 + cell % 76).bg, BLUE) << cell;
-    }
     t.press("i");
-    // B's first 100 positions are empty (one region), then B's bytes stand
-    // 100 places off until the change; the bar cuts the rest.
-    EXPECT_EQ(bottom_text(t),
-              "Differ with B shifted -0x64: first at 0x0, 2 regions, 8072 bytes differ | A 30");
-    // Before it, B's bytes stand 100 places on: before B's start it has none.
-    t.press("\033[1~v");
-    EXPECT_EQ(t.cell(3, 44).bg, CYAN);
-    EXPECT_EQ(t.text(3, 44, 4), "    ");
+    EXPECT_EQ(bottom_text(t).substr(0, 49), "Aligned in 1 pieces: 1996 changed, 0 inserted, 0 ");
+    // Every region pairs A's bytes with B's at the same offsets: no gap.
+    for (const char *label : {" 0x0064", " 0x4e20", " 0x9c36"}) {
+        t.press("n");
+        EXPECT_EQ(shown_label(t), label);
+        EXPECT_EQ(t.text(18, 2, 7), t.text(18, B_LABEL, 7));
+        EXPECT_EQ(t.cell(18, 9).bg, RED);
+        EXPECT_EQ(t.cell(18, B_BYTES).bg, RED);
+    }
+    t.press("v"); // the whole of the first region, on rows 3 to 22
+    t.press("g");
+    t.press("0x64\r");
+    for (int row = 3; row <= 22; ++row) {
+        EXPECT_EQ(t.text(row, 2, 7), t.text(row, B_LABEL, 7)) << row;
+        for (int col = 9; col < 79; ++col) {
+            ASSERT_NE(t.cell(row, col).bg, CYAN) << row << " " << col;
+        }
+    }
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 TEST(Shift, ByHandByAByteAndARow) {
@@ -132,4 +216,107 @@ TEST(Shift, AShrinkingExtentBringsTheOffsetBack) {
     // A change that keeps or grows the extent leaves the offset alone.
     t.press("]");
     EXPECT_EQ(shown_label(t), " 0x03d0");
+}
+
+TEST(Shift, TypedWithS) {
+    temp_dir dir;
+    const std::string a = "0123456789abcdefghijklmnopqrstuvwxyz";
+    term_session t({dir.file("a.bin", a), dir.file("b.bin", a)}, 25, 80);
+    wait_first_screen(t);
+    t.press("v");
+    struct typed_shift {
+        std::string typed;
+        std::string names;  // side B's name field
+        std::string b_row;  // the first row's first four bytes of side B
+        std::string bottom; // what the bottom bar says
+    };
+    const typed_shift steps[] = {
+        {"+0x11", " b.bin +0x11  ", " h i j k", ""},
+        {"-2", " b.bin -0x2   ", "     0 1", ""},
+        {"0x1e", " b.bin +0x1e  ", " u v w x", ""},
+        {"50%", " b.bin +0x1e  ", " u v w x", "Not a shift: 50%"},
+        {"+", " b.bin +0x1e  ", " u v w x", "Not a shift: +"},
+        {"0", " b.bin    ", " 0 1 2 3", ""},
+    };
+    for (const typed_shift &s : steps) {
+        t.press("s");
+        EXPECT_EQ(bottom_text(t), "Shift B by:");
+        t.press(s.typed + "\r");
+        EXPECT_EQ(t.text(2, 42, static_cast<int>(s.names.size())), s.names) << s.typed;
+        EXPECT_EQ(t.text(3, 42, 8), s.b_row) << s.typed;
+        if (!s.bottom.empty()) {
+            EXPECT_EQ(bottom_text(t), s.bottom) << s.typed;
+        }
+    }
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(Aligned, AnyKeyCancelsTheAlignment) {
+    temp_dir dir;
+    // 512 MiB each: the alignment takes long enough for a key to come first.
+    const std::string a = dir.sparse("a.bin", uint64_t{1} << 29, {{5000, 'x'}});
+    const std::string b = dir.sparse("b.bin", uint64_t{1} << 29);
+    term_session t({a, b}, 25, 80);
+    wait_first_screen(t);
+    t.send("a");
+    t.press("x", 300);
+    // Eight digits: side B from column 46, with no shift and not aligned.
+    EXPECT_EQ(t.text(17, 46, 10), " b.bin    ");
+    EXPECT_EQ(bottom_text(t), "Cancelled");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(Aligned, AnEmptyFirstFile) {
+    temp_dir dir;
+    term_session t({dir.file("a.bin", ""), dir.file("b.bin", "hello")}, 25, 80);
+    wait_first_screen(t);
+    t.press("va");
+    // One digit, 16 bytes a row: A's bytes from column 6, B's label at 39
+    // and its bytes from 43; A has no byte, so no label.
+    EXPECT_EQ(t.text(2, 43, 16), " b.bin aligned  ");
+    EXPECT_EQ(t.text(3, 2, 4), "    ");
+    EXPECT_EQ(t.text(3, 39, 14), "0x0  h e l l o");
+    EXPECT_EQ(t.cell(3, 6).bg, CYAN);
+    EXPECT_EQ(t.cell(3, 43).bg, RED);
+    t.press("i");
+    EXPECT_EQ(bottom_text(t),
+              "Aligned in 0 pieces: 0 changed, 5 inserted, 0 removed | A 0 B 5 bytes");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(Shift, ITellsTheShift) {
+    temp_dir dir;
+    const std::string a = random_bytes(30000, 1);
+    const std::string inserted = std::string(512, '#') + a;
+    const std::string missing = a.substr(0, 8000) + a.substr(8100); // 100 bytes of A missing
+    {
+        term_session t({dir.file("a.bin", a), dir.file("b.bin", inserted)}, 25, 80);
+        wait_first_screen(t);
+        t.press("s");
+        t.press("+0x200\r");
+        t.press("i");
+        EXPECT_EQ(bottom_text(t), "Identical with B shifted +0x200 | A 30000 B 30512 bytes");
+        t.send("q");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+    {
+        term_session t({dir.file("a.bin", a), dir.file("c.bin", missing)}, 25, 80);
+        wait_first_screen(t);
+        t.press("s");
+        t.press("-0x64\r");
+        t.press("i");
+        // B's first 100 positions are empty (one region), then B's bytes
+        // stand 100 places off until the change; the bar cuts the rest.
+        EXPECT_EQ(bottom_text(t), "Differ with B shifted -0x64: first at 0x0, 2 regions, 8067 "
+                                  "bytes differ | A 30");
+        // Before 0x64, B's bytes stand 100 places on: before B's start it has none.
+        t.press("\033[1~v");
+        EXPECT_EQ(t.cell(3, 44).bg, CYAN);
+        EXPECT_EQ(t.text(3, 44, 4), "    ");
+        t.send("q");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
 }

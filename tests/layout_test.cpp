@@ -169,3 +169,43 @@ TEST(LayoutRows, LabelDigitsAndGridRowStarts) {
     EXPECT_EQ(grid_row_start(77, 1), 77u);
     EXPECT_EQ(grid_row_start(77, 0), 77u); // no byte fits: the offset stays
 }
+
+TEST(LayoutRows, SideBsOwnLabelInTheAlignedView) {
+    // Side A's label and bytes, one blank column, side B's label and bytes,
+    // three blank columns at the right: found by trying for every width.
+    for (int cols = 10; cols <= 300; ++cols) {
+        for (int digits = 1; digits <= 16; ++digits) {
+            for (const int mode : {MODE_ASCII, MODE_HEX, MODE_HEX_TEXT}) {
+                const bool text = mode == MODE_HEX_TEXT;
+                int fit = 0;
+                while (digits + 5 + side_width(fit + 1, text) + 1 + digits + 3 +
+                           side_width(fit + 1, text) + 3 <=
+                       cols) {
+                    ++fit;
+                }
+                const row_layout g = layout_rows(cols, digits, mode, false, true);
+                const std::string where = std::to_string(cols) + " cols, " +
+                                          std::to_string(digits) + " digits, mode " +
+                                          std::to_string(mode);
+                if (fit == 0) {
+                    EXPECT_LE(g.bytes_per_row, 0) << where;
+                    continue;
+                }
+                ASSERT_EQ(g.bytes_per_row, fit) << where;
+                EXPECT_EQ(g.side_a, digits + 5) << where;
+                EXPECT_EQ(g.label_b, g.side_a + side_width(fit, text) + 1) << where;
+                EXPECT_EQ(g.side_b, g.label_b + digits + 3) << where;
+                EXPECT_LE(g.side_b + side_width(fit, text) + 3, cols) << where;
+                if (text) {
+                    EXPECT_EQ(g.text_b, g.side_b + 2 * fit + 1) << where;
+                }
+            }
+        }
+    }
+    // 80 columns and four digits: 15 bytes, B's label at 40 and its bytes at 47.
+    const row_layout g = layout_rows(80, 4, MODE_ASCII, false, true);
+    EXPECT_EQ(g.bytes_per_row, 15);
+    EXPECT_EQ(g.label_b, 40);
+    EXPECT_EQ(g.side_b, 47);
+    EXPECT_EQ(layout_rows(80, 4, MODE_ASCII, false).label_b, -1);
+}

@@ -52,62 +52,6 @@ TEST(Shift, LabelAfterSideBsName) {
     EXPECT_EQ(shift_label(INT64_MIN), " -0x8000000000000000");
 }
 
-TEST(Shift, TheNearestCandidateWins) {
-    EXPECT_EQ(nearest_shift(0, {}), std::nullopt);
-    EXPECT_EQ(nearest_shift(0, {0}), std::nullopt); // no change is no alignment
-    EXPECT_EQ(nearest_shift(0, {500, -20, 512}), -20);
-    EXPECT_EQ(nearest_shift(100, {90, 110}), 110); // as near: the larger
-    EXPECT_EQ(nearest_shift(-5, {-7, 40}), -7);
-}
-
-TEST(Shift, AlignmentFindsInsertedAndMissingBytes) {
-    std::string a(20000, '\0');
-    std::mt19937 random(9);
-    for (char &c : a) {
-        c = static_cast<char>(random());
-    }
-    // B has 512 bytes inserted at 0; and, apart, B lacks 100 bytes of A at 8000.
-    const std::string inserted = std::string(512, 'z') + a;
-    const std::string missing = a.substr(0, 8000) + a.substr(8100);
-    {
-        file_pair files(a, inserted);
-        EXPECT_EQ(find_alignment({files.fd_a, files.fd_b, 0}, 0), 512);
-    }
-    {
-        file_pair files(a, missing);
-        EXPECT_EQ(find_alignment({files.fd_a, files.fd_b, 0}, 8000), -100);
-    }
-    {
-        // Lined up once (-100), B lacks 50 more bytes at 12000: from the next
-        // difference the shift becomes -150.
-        const std::string twice = a.substr(0, 8000) + a.substr(8100, 3900) + a.substr(12050);
-        file_pair files(a, twice);
-        const search_result d = first_difference({files.fd_a, files.fd_b, -100}, 8100);
-        ASSERT_EQ(d.outcome, search_outcome::found);
-        EXPECT_EQ(d.offset, 12000u);
-        EXPECT_EQ(find_alignment({files.fd_a, files.fd_b, -100}, d.offset), -150);
-    }
-    {
-        // A window that occurs several times in B's range: the nearest wins.
-        const std::string pattern = a.substr(1000, 64);
-        std::string b = a;
-        b.replace(1000, 64, std::string(64, 'q'));
-        b.replace(1000 + 300, 64, pattern);
-        b.replace(1000 - 200, 64, pattern);
-        file_pair files(a, b);
-        EXPECT_EQ(find_alignment({files.fd_a, files.fd_b, 0}, 1000), -200);
-    }
-    {
-        // Nothing lines up within 64 KiB: no shift.
-        std::string other(20000, '\0');
-        for (char &c : other) {
-            c = static_cast<char>(random());
-        }
-        file_pair files(a, other);
-        EXPECT_EQ(find_alignment({files.fd_a, files.fd_b, 0}, 0), std::nullopt);
-    }
-}
-
 TEST(Shift, TheMapAndTheRegionsSeeBThroughTheShift) {
     std::string a(3000, '\0');
     std::mt19937 random(4);
@@ -128,4 +72,35 @@ TEST(Shift, TheMapAndTheRegionsSeeBThroughTheShift) {
     const auto unshifted = compute_cell_states({files.fd_a, files.fd_b, 0}, 30, 117, 2, 4096);
     ASSERT_TRUE(unshifted);
     EXPECT_EQ((*unshifted)[0], CELL_DIFFERENT);
+}
+
+TEST(Shift, TypedInTheSyntaxOfAnOffset) {
+    struct typed_case {
+        const char *text;
+        std::optional<int64_t> shift;
+    };
+    const typed_case cases[] = {
+        {"+0x200", 0x200},
+        {"-100", -100},
+        {"4096", 4096},
+        {"0", 0},
+        {"-0", 0},
+        {"+0X1f", 31},
+        {"64k", 65536}, // the size suffixes of the go-to text
+        {"-1M", -1048576},
+        {"+0x2k", 0x800},
+        {"-0x8000000000000000", INT64_MIN},
+        {"+0x7ffffffffffffffd", INT64_MAX - 2},
+        {"0x7fffffffffffffff", INT64_MAX},
+        {"0x8000000000000000", std::nullopt}, // past the largest shift
+        {"-0x8000000000000001", std::nullopt},
+        {"50%", std::nullopt}, // a share of the extent is no shift
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"0x", std::nullopt},
+        {"12a", std::nullopt},
+    };
+    for (const typed_case &c : cases) {
+        EXPECT_EQ(parse_shift(c.text), c.shift) << c.text;
+    }
 }

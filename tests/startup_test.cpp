@@ -36,6 +36,7 @@ TEST(CommandLine, OptionsOnlyFirstAndDoubleDashEndsThem) {
         {{"--list", "a", "b"}, command_action::list, {"a", "b"}},
         {{"-l", "a"}, command_action::list, {"a"}},
         {{"--list", "a", "b", "c"}, command_action::list, {"a", "b", "c"}},
+        {{"--list", "--align", "a", "b"}, command_action::list, {"a", "b"}},
         {{"a"}, command_action::compare, {"a"}},
         {{"a", "b", "c"}, command_action::compare, {"a", "b"}},
         {{"a", "--help"}, command_action::compare, {"a", "--help"}},

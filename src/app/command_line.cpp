@@ -20,7 +20,8 @@ command_line parse_command_line(int argc, char **argv) {
         }
         if (option == "--list" || option == "-l") {
             line.action = command_action::list;
-            line.names.assign(argv + 2, argv + argc);
+            line.align = argc > 2 && std::string_view(argv[2]) == "--align";
+            line.names.assign(argv + (line.align ? 3 : 2), argv + argc);
             return line;
         }
         if (option == "--") {
@@ -45,6 +46,8 @@ std::string usage_text() {
     return "Usage:\n"
            "  bivisor file1 [file2]        compare two files (one name: with itself)\n"
            "  bivisor --list file1 file2   print where they differ, for scripts\n"
+           "  bivisor --list --align file1 file2\n"
+           "                               the same after lining up insertions\n"
            "  bivisor --help | --version\n";
 }
 
@@ -56,7 +59,9 @@ std::string help_text() {
                        "\n"
                        "--list prints one line per region of differences, its first offset\n"
                        "and its length (0x1234 9); exit status 0 when the files are the same,\n"
-                       "1 when they differ, 2 on trouble.\n"
+                       "1 when they differ, 2 on trouble. With --align each line gives A's\n"
+                       "offset and length, then B's (0x1234 9 0x1300 12): a length of 0 on\n"
+                       "one side is an insertion into B or a removal from A.\n"
                        "\n"
                        "Keys:\n";
     for (const key_help &k : key_helps()) {

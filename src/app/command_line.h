@@ -20,6 +20,7 @@ enum class command_action {
 struct command_line {
     command_action action = command_action::missing_names;
     std::vector<const char *> names; // the file names (and for list, all that follow it)
+    bool align = false;              // list: the regions of the whole-pair alignment
 };
 
 // Options are recognised only as the first argument; "--" there ends them,
@@ -34,6 +35,7 @@ std::string usage_text();
 std::string help_text();
 
 // Writes one line per differing region of the files named in `names`
-// (exactly two) to standard output; the exit status follows cmp: 0 when
+// (exactly two) to standard output, at the same offsets or, with `align`,
+// along the alignment of the whole pair; the exit status follows cmp: 0 when
 // identical, 1 when they differ, 2 on trouble.
-int run_list(const std::vector<const char *> &names);
+int run_list(const std::vector<const char *> &names, bool align = false);

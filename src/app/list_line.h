@@ -15,3 +15,9 @@ std::string list_line(const region &r);
 // stops at `natural_end` (where a side came to its real end; UINT64_MAX when
 // none has), which lies at or before `failed`.
 bool surely_ended(const region &r, uint64_t failed, uint64_t natural_end);
+
+struct aligned_region;
+
+// One region of an alignment as the listing prints it: A's first offset and
+// length, then B's ("0x1234 9 0x1300 12\n").
+std::string aligned_list_line(const aligned_region &r);

@@ -1,5 +1,6 @@
 // The listing for scripts: one line per region of differences, with cmp's
 // exit statuses, streamed as the regions are found.
+#include "alignment.h"
 #include "command_line.h"
 #include "inputs.h"
 #include "list_line.h"
@@ -73,8 +74,12 @@ struct list_output {
 
     // Writes a region's line; false when nothing more can be written.
     bool put(const region &g) {
+        return put_line(list_line(g));
+    }
+
+    bool put_line(const std::string &line) {
         errno = 0;
-        if (fputs(list_line(g).c_str(), stdout) == EOF) {
+        if (fputs(line.c_str(), stdout) == EOF) {
             failed_write();
             return false;
         }
@@ -141,12 +146,72 @@ struct side_ends {
     }
 };
 
+// The listing along the alignment of the whole pair. The alignment reads
+// both files where it needs to, so streams are copied first, as the viewer
+// copies them.
+int list_aligned(const std::vector<const char *> &names) {
+    const bool progress = isatty(STDERR_FILENO) != 0;
+    const input a = open_input(names[0], progress);
+    if (a.stream == nullptr) {
+        return trouble(names[0], a.error);
+    }
+    const input b = open_second_input(names[1], a, strcmp(names[0], names[1]) == 0, progress);
+    if (b.stream == nullptr) {
+        fclose(a.stream);
+        return trouble(names[1], b.error);
+    }
+    const auto done = [&](int status) {
+        fclose(a.stream);
+        fclose(b.stream);
+        return status;
+    };
+    if (same_input(a, b)) {
+        return done(LIST_SAME);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    const int fd_a = fileno(a.stream);
+    const int fd_b = fileno(b.stream);
+    std::optional<std::vector<piece>> pieces;
+    try {
+        pieces = align_files(fd_a, fd_b);
+    } catch (const std::bad_alloc &) {
+        return done(trouble(names[0], ENOMEM));
+    }
+    const std::vector<stretch> stretches =
+        alignment_stretches(*pieces, file_size_now(fd_a), file_size_now(fd_b));
+    std::vector<piece>().swap(*pieces); // the stretches say all the listing needs
+    list_output out;
+    std::pair<int, int> error{0, 0};
+    const aligned_scan scan = scan_aligned_regions(
+        fd_a, fd_b, stretches, 0, UINT64_MAX,
+        [&](const aligned_region &r, uint64_t, uint64_t) {
+            return out.put_line(aligned_list_line(r));
+        },
+        [&](uint64_t, uint64_t) { return out.keep_going(); }, SEARCH_CHUNK, &error);
+    if (!out.stopped()) {
+        out.flush();
+    }
+    int status = out.differ ? LIST_DIFFERENT : LIST_SAME;
+    if (out.write_error != 0) {
+        fprintf(stderr, "bivisor: write error: %s\n", strerror(out.write_error));
+        status = LIST_TROUBLE;
+    } else if (out.gone) {
+        status = LIST_DIFFERENT;
+    } else if (scan == aligned_scan::read_error) {
+        status = trouble(names[static_cast<size_t>(error.first)], error.second);
+    }
+    return done(status);
+}
+
 } // namespace
 
-int run_list(const std::vector<const char *> &names) {
+int run_list(const std::vector<const char *> &names, bool align) {
     if (names.size() != 2) {
         fputs(help_text().c_str(), stderr);
         return LIST_TROUBLE;
+    }
+    if (align) {
+        return list_aligned(names);
     }
     // Streams (pipes, character devices) are read as they come, never copied.
     const input a = open_input(names[0], false, false);
@@ -249,4 +314,12 @@ bool surely_ended(const region &r, uint64_t failed, uint64_t natural_end) {
     const bool gap_before_failure = r.last < failed && failed - r.last > REGION_GAP;
     const bool stopped_by_an_end = r.last < natural_end && natural_end <= failed;
     return gap_before_failure || stopped_by_an_end;
+}
+
+std::string aligned_list_line(const aligned_region &r) {
+    char line[96];
+    snprintf(line, sizeof line, "0x%llx %llu 0x%llx %llu\n", static_cast<unsigned long long>(r.a),
+             static_cast<unsigned long long>(r.a_length), static_cast<unsigned long long>(r.b),
+             static_cast<unsigned long long>(r.b_length));
+    return line;
 }

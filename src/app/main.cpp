@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
         puts(VERSION_TEXT);
         return 0;
     case command_action::list:
-        return run_list(line.names);
+        return run_list(line.names, line.align);
     case command_action::missing_names:
         puts(VERSION_TEXT "\n");
         printf("%s%s", "Arguments missing.\n", "Usage:\n  bivisor file1 [file2]\n");

@@ -2,6 +2,7 @@
 // the names row, the body of the full view and the row scrolling rules.
 #include "viewer.h"
 
+#include "aligned_view.h"
 #include "shift.h"
 
 #include <algorithm>
@@ -14,25 +15,29 @@ int label_digits(uint64_t max_size) {
     return snprintf(hex, sizeof hex, "%" PRIX64, max_size);
 }
 
-row_layout layout_rows(int cols, int digits, int mode, bool grid) {
+row_layout layout_rows(int cols, int digits, int mode, bool grid, bool label_b) {
     row_layout g{};
     g.digits = digits;
     g.side_a = digits + 5; // two blanks, then "0x", the digits and a space
-    int fit;               // bytes per side that fit with three blank columns at the right
-    int side_width;        // columns of one side when `fit` bytes fit
+    // Side B's own label (one blank column, then a label like side A's) takes
+    // digits + 1 columns more than the three blank ones between the sides.
+    const int b_label = label_b ? digits + 1 : 0;
+    int fit;        // bytes per side that fit with three blank columns at the right
+    int side_width; // columns of one side when `fit` bytes fit
     if (mode == MODE_HEX_TEXT) {
         // Per side: two columns of hex and one character per byte, with one
         // blank column between them.
-        fit = std::max((cols - digits - 13) / 6, 0);
+        fit = std::max((cols - digits - 13 - b_label) / 6, 0);
         side_width = 3 * fit + 1;
     } else {
         // C++ division truncates toward zero, also for the negative widths of
         // very narrow screens, where no byte fits and the sides' columns
         // follow the same formula.
-        fit = (cols - digits - 7) / 4 - 1;
+        fit = (cols - digits - 7 - b_label) / 4 - 1;
         side_width = 2 * fit;
     }
-    g.side_b = g.side_a + side_width + 3;
+    g.label_b = label_b ? g.side_a + side_width + 1 : -1;
+    g.side_b = label_b ? g.label_b + digits + 3 : g.side_a + side_width + 3;
     // On the grid the sides keep their columns and the rest of each row stays blank.
     g.bytes_per_row =
         grid ? (fit >= 1 ? static_cast<int>(std::bit_floor(static_cast<unsigned>(fit))) : 0) : fit;
@@ -47,6 +52,11 @@ row_layout row_geometry(int cols, uint64_t max_size) {
 }
 
 row_layout row_geometry(const viewer_state &state) {
+    if (state.aligned) {
+        // The labels give offsets in the files, not positions.
+        const uint64_t largest = std::max(state.side_a->size, state.side_b->size);
+        return layout_rows(state.cols, label_digits(largest), state.mode, state.grid, true);
+    }
     return layout_rows(state.cols, label_digits(state.max_size), state.mode, state.grid);
 }
 
@@ -272,6 +282,11 @@ void draw_names_row(int row, const file_side &side_a, const file_side &side_b, c
 
 void draw_full_view(const viewer_state &state, const file_side &side_a, const file_side &side_b) {
     init_colour_pairs();
+    if (state.aligned) {
+        draw_aligned_rows(state, 3, state.rows - 2);
+        draw_aligned_names_row(state, 2);
+        return;
+    }
     const row_layout g = row_geometry(state);
     draw_offset_column(3, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
     draw_byte_rows(3, state.rows - 2, source_of(state), state.top_offset, g, state.mode);

@@ -2,6 +2,8 @@
 // extent, its cursor cell, the arrow keys of the mixed view and the mouse.
 #include "viewer.h"
 
+#include "aligned_view.h"
+
 #include <algorithm>
 #include <cstring>
 #include <curses.h>
@@ -188,6 +190,12 @@ void draw_map(const cell_map &map, const std::vector<uint8_t> &states, uint64_t 
 
 void draw_mixed_view(const viewer_state &state, const file_side &side_a, const file_side &side_b) {
     init_colour_pairs();
+    if (state.aligned) {
+        draw_map(state.map, state.map.cell_states, state.top_offset);
+        draw_aligned_rows(state, state.rows - 7, state.rows - 2);
+        draw_aligned_names_row(state, state.rows - 8);
+        return;
+    }
     const row_layout g = row_geometry(state);
     draw_offset_column(state.rows - 7, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
     // The rows are read first: what they learn about a file's end shows in

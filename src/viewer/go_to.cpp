@@ -1,6 +1,7 @@
 // Going anywhere: the rules of "g", Home, End, Space and "b".
 #include "go_to.h"
 
+#include "aligned_view.h"
 #include "keys.h"
 #include "viewer.h"
 
@@ -191,6 +192,10 @@ after_key open_go_to(viewer_state &state, loop_context &, const queued_key &) {
 void go_to_typed(viewer_state &state, const std::string &text) {
     if (text.empty()) {
         return; // nothing typed: as if the prompt had been left
+    }
+    if (state.aligned) {
+        aligned_go_to(state, text);
+        return;
     }
     const std::optional<uint64_t> at = parse_offset(text, state.top_offset, state.max_size);
     if (at) {

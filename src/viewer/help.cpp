@@ -23,8 +23,8 @@ const std::vector<key_help> &key_helps() {
         {"n, p", "next, previous region of differences, and which of how many", ""},
         {"/, ?", "find text (hex bytes in hex mode) forward, backward", ""},
         {"i", "identical? or where they first differ, in how many regions and bytes", ""},
-        {"] [  } {  =", "shift file B by a byte, by a row; no shift", ""},
-        {"a", "shift B to line the files up again after a difference", ""},
+        {"] [  } {  =  s", "shift B by a byte, by a row; no shift; type a shift", ""},
+        {"a", "align the whole pair; again: back to fixed offsets", ""},
         {"click, double click", "map cell: move there; open the full view there", ""},
         {"h, F1", "this help; any key closes it", ""},
     };

@@ -33,11 +33,12 @@ enum class after_key { redraw, quit, rebuild };
 
 using key_handler = after_key (*)(viewer_state &state, loop_context &loop, const queued_key &q);
 
-// Runs a search that reads the files; after a moment it shows how far it has
-// come on the bottom bar, and any key cancels it (a resize is kept for the
-// loop, so that the screen follows), which the bottom bar then says.
+// Runs a search that reads the files; after a moment it shows `what` and how
+// far it has come on the bottom bar, and any key cancels it (a resize is
+// kept for the loop, so that the screen follows), which the bottom bar then says.
 search_result run_search(viewer_state &state, loop_context &loop,
-                         const std::function<search_result(const search_progress &)> &search);
+                         const std::function<search_result(const search_progress &)> &search,
+                         const char *what = "Searching...");
 
 // ---- the keys of each concern (their rules live with the concern) ------------
 
@@ -61,7 +62,10 @@ void find_typed(viewer_state &state, loop_context &loop, bool forward, const std
 
 // The shift (shift.cpp): "]", "[", "}", "{", "=" and "a".
 after_key change_shift(viewer_state &state, loop_context &loop, const queued_key &q);
-after_key align_here(viewer_state &state, loop_context &loop, const queued_key &q);
+// "s" opens the prompt for a shift; Enter in it sets the shift typed, or
+// says it is not one.
+after_key open_shift(viewer_state &state, loop_context &loop, const queued_key &q);
+after_key shift_typed(viewer_state &state, const std::string &text);
 // Whether a key changes the shift, and the shift it makes.
 bool is_shift_key(int key);
 void apply_shift_key(viewer_state &state, int key);

@@ -1,6 +1,7 @@
 // Long tasks: map builds and searches that read whole files. After a short
 // grace period they show their progress on the bottom bar and look at the
 // keyboard between chunks.
+#include "aligned_view.h"
 #include "keys.h"
 #include "terminal.h"
 
@@ -107,6 +108,7 @@ struct build_watch {
 struct search_watch {
     const viewer_state &state;
     loop_context &loop;
+    const char *what;
     progress_pace pace;
     int shown_percent = -1;
 
@@ -117,7 +119,7 @@ struct search_watch {
         const int percent = percent_of(done, total);
         if (percent != shown_percent) {
             shown_percent = percent;
-            show_busy(state, "Searching...", percent);
+            show_busy(state, what, percent);
         }
         nodelay(loop.key_window, TRUE);
         const int key = get_key(loop.key_window);
@@ -154,8 +156,9 @@ queued_key make_queued(int key) {
 }
 
 search_result run_search(viewer_state &state, loop_context &loop,
-                         const std::function<search_result(const search_progress &)> &search) {
-    search_watch watch{state, loop, {}};
+                         const std::function<search_result(const search_progress &)> &search,
+                         const char *what) {
+    search_watch watch{state, loop, what, {}};
     const search_result r = search(std::ref(watch));
     if (r.outcome == search_outcome::cancelled) {
         state.message = "Cancelled";
@@ -171,8 +174,11 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
             exit_too_small();
         }
         build_watch watch{state, loop, {}};
-        if (build_cell_map(state.map, state.rows, state.cols, state.max_size, source_of(state),
-                           std::ref(watch), &state.index)) {
+        const bool built = state.aligned
+                               ? build_aligned_map(state, state.rows, state.cols, std::ref(watch))
+                               : build_cell_map(state.map, state.rows, state.cols, state.max_size,
+                                                source_of(state), std::ref(watch), &state.index);
+        if (built) {
             return build_result::done;
         }
         if (watch.quit) {

@@ -34,6 +34,8 @@ const char *prompt_label(prompt_kind kind, int mode) {
         return hex ? "Find hex: " : "Find: ";
     case prompt_kind::find_backward:
         return hex ? "Find hex backward: " : "Find backward: ";
+    case prompt_kind::shift:
+        return "Shift B by: ";
     case prompt_kind::none:
         break;
     }
@@ -236,6 +238,9 @@ after_key prompt_key(viewer_state &state, loop_context &loop, const queued_key &
     const prompt_state closed = state.prompt;
     state.prompt = {};
     if (outcome == prompt_outcome::entered) {
+        if (closed.kind == prompt_kind::shift) {
+            return shift_typed(state, closed.text);
+        }
         if (closed.kind == prompt_kind::go_to) {
             go_to_typed(state, closed.text);
         } else {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-enum class prompt_kind { none, go_to, find_forward, find_backward };
+enum class prompt_kind { none, go_to, find_forward, find_backward, shift };
 
 struct prompt_state {
     prompt_kind kind = prompt_kind::none;             // none: no prompt is open
@@ -29,8 +29,9 @@ constexpr size_t PATTERN_LIMIT = 1024;
 // Keys that come closer together than this are one burst (a paste).
 constexpr auto KEY_BURST_GAP = std::chrono::milliseconds(100);
 
-// The prompt's label: "Go to offset: ", and for a find "Find: " and "Find
-// backward: " in ASCII mode, "Find hex: " and "Find hex backward: " in hex mode.
+// The prompt's label: "Go to offset: ", "Shift B by: ", and for a find
+// "Find: " and "Find backward: " in ASCII mode, "Find hex: " and "Find hex
+// backward: " in hex mode.
 const char *prompt_label(prompt_kind kind, int mode);
 
 // Whether a typed byte may join the text: any byte but a control character,

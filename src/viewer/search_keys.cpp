@@ -2,6 +2,7 @@
 // whole pass (made again first when a file has changed); "/" and "?" read the
 // files as they are now, show their progress after a moment, and any key
 // cancels them.
+#include "aligned_view.h"
 #include "find.h"
 #include "keys.h"
 
@@ -38,14 +39,23 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
 } // namespace
 
 after_key next_difference(viewer_state &state, loop_context &loop, const queued_key &) {
+    if (state.aligned) {
+        return aligned_next(state, loop);
+    }
     return go_to_region(state, loop, true);
 }
 
 after_key previous_difference(viewer_state &state, loop_context &loop, const queued_key &) {
+    if (state.aligned) {
+        return aligned_previous(state, loop);
+    }
     return go_to_region(state, loop, false);
 }
 
 after_key tell_comparison(viewer_state &state, loop_context &loop, const queued_key &) {
+    if (state.aligned) {
+        return aligned_tell(state);
+    }
     if (!index_ready(state, loop)) {
         return after_key::quit;
     }
@@ -78,6 +88,10 @@ void find_typed(viewer_state &state, loop_context &loop, bool forward, const std
         }
         state.last_pattern = *pattern;
         state.last_pattern_text = text;
+    }
+    if (state.aligned) {
+        aligned_find(state, loop, forward, again);
+        return;
     }
     // A new pattern may be found at the top offset itself; looking again
     // goes on past it; backward always starts below it.

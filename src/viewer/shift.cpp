@@ -1,6 +1,7 @@
-// Lining up shifted data: the shift's rules and the search behind "a".
+// The shift: its rules and its keys.
 #include "shift.h"
 
+#include "aligned_view.h"
 #include "go_to.h"
 #include "keys.h"
 
@@ -20,6 +21,28 @@ int64_t moved_shift(int64_t shift, int64_t delta) {
     return shift + delta;
 }
 
+std::optional<int64_t> parse_shift(std::string_view text) {
+    if (text.find('%') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const size_t first = text.find_first_not_of(' ');
+    const bool negative = first != std::string_view::npos && text[first] == '-';
+    if (first != std::string_view::npos && (text[first] == '+' || negative)) {
+        text.remove_prefix(first + 1);
+        if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+            return std::nullopt;
+        }
+    }
+    // The size is read by the go-to rule, as an offset from 0 in a file
+    // without end, so that both accept the same numbers.
+    const std::optional<uint64_t> size = parse_offset(text, 0, UINT64_MAX);
+    const uint64_t largest = static_cast<uint64_t>(INT64_MAX) + (negative ? 1 : 0);
+    if (!size || *size > largest) {
+        return std::nullopt;
+    }
+    return negative ? static_cast<int64_t>(0 - *size) : static_cast<int64_t>(*size);
+}
+
 std::string shift_label(int64_t shift) {
     if (shift == 0) {
         return "";
@@ -29,105 +52,6 @@ std::string shift_label(int64_t shift) {
     char text[32];
     snprintf(text, sizeof text, " %c0x%" PRIx64, shift < 0 ? '-' : '+', magnitude);
     return text;
-}
-
-std::optional<int64_t> nearest_shift(int64_t current, const std::vector<int64_t> &candidates) {
-    std::optional<int64_t> best;
-    const auto distance = [&](int64_t s) {
-        return s > current ? static_cast<uint64_t>(s) - static_cast<uint64_t>(current)
-                           : static_cast<uint64_t>(current) - static_cast<uint64_t>(s);
-    };
-    for (int64_t s : candidates) {
-        if (s == current) {
-            continue;
-        }
-        if (!best || distance(s) < distance(*best) ||
-            (distance(s) == distance(*best) && s > *best)) {
-            best = s;
-        }
-    }
-    return best;
-}
-
-namespace {
-
-// Up to `n` bytes of a file from an offset, none at or past `known_end`
-// (where the file is known to stop delivering), into `into`; how many came.
-size_t read_before(int fd, uint8_t *into, size_t n, uint64_t offset, uint64_t known_end) {
-    if (offset >= known_end) {
-        return 0;
-    }
-    return pread_full(fd, into, static_cast<size_t>(std::min<uint64_t>(n, known_end - offset)),
-                      offset);
-}
-
-// Every offset in [from, from + n) of the file at which `window` starts, as
-// read from the file now; a match may run to the end of what the file holds.
-std::vector<uint64_t> matches_in(int fd, uint64_t known_end, uint64_t from, size_t n,
-                                 const std::vector<uint8_t> &window) {
-    std::vector<uint8_t> bytes(n + window.size());
-    const size_t got = read_before(fd, bytes.data(), bytes.size(), from, known_end);
-    std::vector<uint64_t> found;
-    const uint8_t *base = bytes.data();
-    for (size_t at = 0; at + window.size() <= got;) {
-        const void *hit = memmem(base + at, got - at, window.data(), window.size());
-        if (hit == nullptr) {
-            break;
-        }
-        const auto i = static_cast<size_t>(static_cast<const uint8_t *>(hit) - base);
-        if (i >= n) {
-            break;
-        }
-        found.push_back(from + i);
-        at = i + 1;
-    }
-    return found;
-}
-
-// Up to ALIGN_WINDOW bytes of a file from an offset.
-std::vector<uint8_t> window_at(int fd, uint64_t known_end, uint64_t offset) {
-    std::vector<uint8_t> window(ALIGN_WINDOW);
-    window.resize(read_before(fd, window.data(), window.size(), offset, known_end));
-    return window;
-}
-
-} // namespace
-
-std::optional<int64_t> find_alignment(const pair_source &source, uint64_t d) {
-    const int64_t c = source.shift;
-    const known_ends ends = source.ends != nullptr ? *source.ends : known_ends{};
-    if (d > static_cast<uint64_t>(INT64_MAX - 2 * ALIGN_RANGE)) {
-        return std::nullopt;
-    }
-    const auto at = static_cast<int64_t>(d);
-    std::vector<int64_t> candidates;
-    // B has bytes inserted: A's bytes from d stand in B at d + s.
-    const std::vector<uint8_t> from_a = window_at(source.fd_a, ends.a, d);
-    if (!from_a.empty()) {
-        const int64_t lo = std::max<int64_t>(0, moved_shift(at + c, -ALIGN_RANGE));
-        const int64_t hi = moved_shift(at + c, ALIGN_RANGE);
-        if (hi >= lo) {
-            for (uint64_t q : matches_in(source.fd_b, ends.b, static_cast<uint64_t>(lo),
-                                         static_cast<size_t>(hi - lo + 1), from_a)) {
-                candidates.push_back(static_cast<int64_t>(q) - at);
-            }
-        }
-    }
-    // B lacks bytes that A has: B's bytes beside d (at d + c) stand in A at d + c - s.
-    const int64_t beside = at + c;
-    if (beside >= 0) {
-        const std::vector<uint8_t> from_b =
-            window_at(source.fd_b, ends.b, static_cast<uint64_t>(beside));
-        if (!from_b.empty()) {
-            const int64_t lo = std::max<int64_t>(0, at - ALIGN_RANGE);
-            const int64_t hi = at + ALIGN_RANGE;
-            for (uint64_t q : matches_in(source.fd_a, ends.a, static_cast<uint64_t>(lo),
-                                         static_cast<size_t>(hi - lo + 1), from_b)) {
-                candidates.push_back(beside - static_cast<int64_t>(q));
-            }
-        }
-    }
-    return nearest_shift(c, candidates);
 }
 
 // ---- the keys --------------------------------------------------------------------
@@ -148,6 +72,7 @@ bool is_shift_key(int key) {
 }
 
 void apply_shift_key(viewer_state &state, int key) {
+    leave_alignment(state); // the shift keys work on the fixed offsets
     const int64_t row = row_geometry(state).bytes_per_row;
     switch (key) {
     case ']':
@@ -169,29 +94,31 @@ void apply_shift_key(viewer_state &state, int key) {
     set_extent_for_shift(state);
 }
 
+after_key open_shift(viewer_state &state, loop_context &, const queued_key &) {
+    state.prompt = {prompt_kind::shift, ""};
+    return after_key::redraw;
+}
+
+after_key shift_typed(viewer_state &state, const std::string &text) {
+    if (text.empty()) {
+        return after_key::redraw; // nothing typed: as if the prompt had been left
+    }
+    const std::optional<int64_t> shift = parse_shift(text);
+    if (!shift) {
+        state.message = refusal_text("Not a shift: ", text);
+        return after_key::redraw;
+    }
+    if (*shift == state.shift && !state.aligned) {
+        return after_key::redraw;
+    }
+    leave_alignment(state);
+    state.shift = *shift;
+    set_extent_for_shift(state);
+    return after_key::rebuild;
+}
+
 after_key change_shift(viewer_state &state, loop_context &, const queued_key &q) {
     const int64_t before = state.shift;
     apply_shift_key(state, q.key);
     return state.shift == before ? after_key::redraw : after_key::rebuild;
-}
-
-after_key align_here(viewer_state &state, loop_context &loop, const queued_key &) {
-    const uint64_t top = state.top_offset;
-    const search_result d = run_search(state, loop, [&](const search_progress &progress) {
-        return first_difference(source_of(state), top, SEARCH_CHUNK, progress);
-    });
-    if (d.outcome == search_outcome::cancelled) {
-        return after_key::redraw;
-    }
-    const std::optional<int64_t> s = d.outcome == search_outcome::found
-                                         ? find_alignment(source_of(state), d.offset)
-                                         : std::nullopt;
-    if (!s) {
-        beep();
-        return after_key::redraw;
-    }
-    state.shift = *s;
-    state.top_offset = d.offset;
-    set_extent_for_shift(state);
-    return after_key::rebuild;
 }

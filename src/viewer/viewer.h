@@ -62,6 +62,9 @@ struct cell_map {
     std::vector<uint8_t> cell_states; // CELL_* code of each cell
 };
 
+// The alignment of the whole pair as the viewer keeps it (aligned_view.h).
+struct aligned_pairing;
+
 // Everything the screen is drawn from; every key only changes this record.
 struct viewer_state {
     const file_side *side_a = nullptr; // first file
@@ -85,6 +88,9 @@ struct viewer_state {
     // Where each file has been found to stop delivering since the last map
     // build; learned by any reading, drawing included, hence mutable.
     mutable known_ends ends;
+    bool aligned = false; // the aligned view: top_offset and max_size count positions
+    std::shared_ptr<aligned_pairing>
+        alignment; // the last alignment made, kept while the files stay
 };
 
 // ---- set-up and event loop -------------------------------------------------
@@ -155,6 +161,7 @@ struct row_layout {
     int side_b;        // column of side B's first cell
     int text_a;        // column of side A's first character in MODE_HEX_TEXT, else -1
     int text_b;        // column of side B's first character in MODE_HEX_TEXT, else -1
+    int label_b;       // column of side B's own row label (the aligned view), else -1
 };
 
 // The hex digits of a row label for an extent: those of max_size, at least one.
@@ -163,13 +170,16 @@ int label_digits(uint64_t max_size);
 // The byte-row geometry for a screen width, label digits, mode and grid
 // flag: as many bytes as fit with at least three blank columns at the right,
 // or on the grid the largest power of two not above that, the sides keeping
-// their columns. This is the one place where the columns of a row are decided.
-row_layout layout_rows(int cols, int digits, int mode, bool grid);
+// their columns. With `label_b` (the aligned view) side B has a row label of
+// its own, one blank column after side A. This is the one place where the
+// columns of a row are decided.
+row_layout layout_rows(int cols, int digits, int mode, bool grid, bool label_b = false);
 
 // The geometry of the plain layout (ASCII or hex, off the grid).
 row_layout row_geometry(int cols, uint64_t max_size);
 
-// The geometry that the viewer's current screen, mode and grid flag give.
+// The geometry that the viewer's current screen, mode and grid flag give,
+// with a label column for side B in the aligned view.
 row_layout row_geometry(const viewer_state &state);
 
 // Column of side A's first cell and of side B's first cell.

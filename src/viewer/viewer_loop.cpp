@@ -1,5 +1,6 @@
 // Viewer set-up and event loop: curses mode, the colour and size tests, one
 // blocking key read per turn, the key dispatch table and the whole-screen redraw.
+#include "aligned_view.h"
 #include "help.h"
 #include "keys.h"
 #include "terminal.h"
@@ -111,7 +112,8 @@ const key_binding KEYS[] = {
     {'h', open_help},       {KEY_F(1), open_help},
     {']', change_shift},    {'[', change_shift},
     {'}', change_shift},    {'{', change_shift},
-    {'=', change_shift},    {'a', align_here},
+    {'=', change_shift},    {'a', toggle_alignment},
+    {'s', open_shift},
 };
 
 key_handler find_binding(int key) {
@@ -149,8 +151,8 @@ after_key apply_key(viewer_state &state, loop_context &loop, const queued_key &q
 // Erases and draws the whole screen from the state; the next key read shows it.
 void redraw(const viewer_state &state) {
     erase();
-    draw_frame(*state.side_a, *state.side_b, state.top_offset, state.cols, state.rows, state.view,
-               state.mode);
+    draw_frame(*state.side_a, *state.side_b, shown_offset(state), state.cols, state.rows,
+               state.view, state.mode);
     if (state.help) {
         draw_help(state);
     } else if (state.view == VIEW_MIXED) {

@@ -1,0 +1,57 @@
+// The aligned view: both files laid out along the alignment of the whole
+// pair, position by position, each side with its own row labels.
+#pragma once
+
+#include "alignment.h"
+#include "keys.h"
+#include "viewer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The alignment the viewer keeps, and what it knew of the files when it was made.
+struct aligned_pairing {
+    std::vector<piece> pieces;
+    std::vector<stretch> stretches;
+    uint64_t size_a = 0;
+    uint64_t size_b = 0;
+    int64_t changed_a = 0;   // modification times in nanoseconds: a file that
+    int64_t changed_b = 0;   // changed needs a new alignment
+    alignment_counts counts; // filled by the map's build
+};
+
+// What "i" says of an alignment.
+std::string alignment_text(uint64_t pieces, const alignment_counts &counts, uint64_t size_a,
+                           uint64_t size_b);
+
+// The offset the top bar shows in the aligned view: A's offset of the top
+// row's first A byte, or of A's next byte when the row has none.
+uint64_t aligned_top_label(const viewer_state &state);
+
+// The top bar's offset in either view.
+uint64_t shown_offset(const viewer_state &state);
+
+// Back to the fixed offsets with no shift, A's top offset kept in view.
+void leave_alignment(viewer_state &state);
+
+// Builds the map over the positions of the alignment for a screen of rows x
+// cols, counting its changed bytes on the way; false when `progress` stopped it.
+bool build_aligned_map(viewer_state &state, int rows, int cols, const build_progress &progress);
+
+// The bodies' byte rows, labels and names row in the aligned view.
+void draw_aligned_rows(const viewer_state &state, int first_row, int end_row);
+void draw_aligned_names_row(const viewer_state &state, int row);
+
+// "a": aligns the whole pair (or reuses the alignment while the files are
+// unchanged) and shows the aligned view; in the aligned view, leaves it.
+after_key toggle_alignment(viewer_state &state, loop_context &loop, const queued_key &q);
+
+// The searching keys in the aligned view.
+after_key aligned_next(viewer_state &state, loop_context &loop);
+after_key aligned_previous(viewer_state &state, loop_context &loop);
+after_key aligned_tell(viewer_state &state);
+// Finds the last pattern in either file's own bytes; `again` goes on past the top.
+void aligned_find(viewer_state &state, loop_context &loop, bool forward, bool again);
+// "g" in the aligned view: the text names an offset of A.
+void aligned_go_to(viewer_state &state, const std::string &text);

@@ -1,0 +1,308 @@
+// Aligning a whole pair: the chain of pieces, their exact edges, the gaps
+// between them, and the regions of differences along an alignment.
+#include "alignment.h"
+#include "file_pair.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+std::string noise(size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string s(n, '\0');
+    for (char &c : s) {
+        c = static_cast<char>(random());
+    }
+    return s;
+}
+
+// Small files, small anchors: every rule shows on a few kilobytes.
+align_settings small() {
+    align_settings s;
+    s.spacing = 64;
+    s.chunk = 4096; // several reads per gap and per file
+    return s;
+}
+
+std::vector<piece> align(const std::string &a, const std::string &b,
+                         const align_settings &settings = small()) {
+    file_pair files(a, b);
+    const std::optional<std::vector<piece>> pieces =
+        align_files(files.fd_a, files.fd_b, {}, settings);
+    EXPECT_TRUE(pieces.has_value());
+    return pieces.value_or(std::vector<piece>{});
+}
+
+alignment_counts counts_of(const std::string &a, const std::string &b,
+                           const std::vector<piece> &pieces) {
+    file_pair files(a, b);
+    const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
+    return count_alignment(files.fd_a, files.fd_b, pieces, s, {}, 4096).value();
+}
+
+std::vector<aligned_region> regions_of(const std::string &a, const std::string &b,
+                                       const std::vector<piece> &pieces) {
+    file_pair files(a, b);
+    std::vector<aligned_region> found;
+    const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
+    EXPECT_EQ(scan_aligned_regions(
+                  files.fd_a, files.fd_b, s, 0, UINT64_MAX,
+                  [&](const aligned_region &r, uint64_t, uint64_t) {
+                      found.push_back(r);
+                      return true;
+                  },
+                  {}, 4096),
+              aligned_scan::complete);
+    return found;
+}
+
+} // namespace
+
+TEST(Alignment, SpacingFollowsTheMemoryBound) {
+    const uint64_t GiB = uint64_t{1} << 30;
+    EXPECT_EQ(anchor_spacing(0, 0), 64u);
+    EXPECT_EQ(anchor_spacing(5'000'000, 5'000'000), 64u);
+    EXPECT_EQ(anchor_spacing(GiB, GiB), 1024u);
+    EXPECT_EQ(anchor_spacing(5 * GiB, 5 * GiB), 4096u);
+}
+
+TEST(Alignment, HeaderInsertedInFrontIsOnePieceExactly) {
+    const std::string a = noise(40000, 1);
+    const std::string b = noise(1000, 2) + a;
+    const std::vector<piece> expected = {{0, 1000, 40000}};
+    EXPECT_EQ(align(a, b), expected);
+    // Removed from the front: the other way round.
+    EXPECT_EQ(align(b, a), (std::vector<piece>{{1000, 0, 40000}}));
+    // Anchors so few that they are thinned out while the files are read.
+    align_settings sparse = small();
+    sparse.max_anchors = 64;
+    EXPECT_EQ(align(a, b, sparse), expected);
+}
+
+TEST(Alignment, InsertionsAndRemovalsHaveExactEdges) {
+    const std::string p = noise(20000, 3);
+    const std::string q = noise(20000, 4);
+    std::string inserted = noise(300, 5);
+    // Bytes that could belong to either side would let the edge move.
+    inserted.front() = static_cast<char>(q.front() ^ 0x55);
+    inserted.back() = static_cast<char>(p.back() ^ 0x55);
+    const std::vector<piece> expected = {{0, 0, 20000}, {20000, 20300, 20000}};
+    EXPECT_EQ(align(p + q, p + inserted + q), expected);
+    EXPECT_EQ(align(p + inserted + q, p + q),
+              (std::vector<piece>{{0, 0, 20000}, {20300, 20000, 20000}}));
+    // Within 3 bytes of the end and at the very end.
+    EXPECT_EQ(align(p + q, p + q.substr(0, 19997) + "xyz" + q.substr(19997)),
+              (std::vector<piece>{{0, 0, 39997}, {39997, 40000, 3}}));
+    EXPECT_EQ(align(p, p + "tail"), (std::vector<piece>{{0, 0, 20000}}));
+}
+
+TEST(Alignment, ReplacedBytesStayPairedInOnePiece) {
+    std::string a = noise(50000, 6);
+    std::string b = a;
+    const std::string r = noise(3000, 7);
+    b.replace(0, 10, r.substr(0, 10));       // at the very start
+    b.replace(12000, 3000, r);               // longer than the anchor spacing
+    b[30000] = 'x';                          // one byte
+    b.replace(49990, 10, r.substr(100, 10)); // at the very end
+    const std::vector<piece> pieces = align(a, b);
+    EXPECT_EQ(pieces, (std::vector<piece>{{0, 0, 50000}}));
+    const alignment_counts c = counts_of(a, b, pieces);
+    EXPECT_EQ(c.inserted, 0u);
+    EXPECT_EQ(c.removed, 0u);
+    EXPECT_GE(c.changed, 3000u);
+    EXPECT_LE(c.changed, 3021u);
+}
+
+TEST(Alignment, AShortMatchAtAnotherShiftBringsNoGap) {
+    // Among replaced bytes B holds 300 of A's replaced bytes 1000 places on:
+    // pairing them would cost an insertion and a removal of 1000 bytes each.
+    const std::string a = noise(50000, 30);
+    std::string b = a;
+    b.replace(20000, 5000, noise(5000, 31));
+    b.replace(22000, 300, a.substr(21000, 300));
+    const std::vector<piece> pieces = align(a, b);
+    EXPECT_EQ(pieces, (std::vector<piece>{{0, 0, 50000}}));
+    // The same bytes where the shift lies on the neighbours' way (bytes
+    // inserted before them and removed after) stay a piece of their own.
+    const std::string moved =
+        a.substr(0, 20000) + noise(1000, 32) + a.substr(20000, 3000) + a.substr(24000);
+    EXPECT_EQ(align(a, moved).size(), 3u);
+}
+
+TEST(Alignment, AShorterReplacementIsPairedAsFarAsItGoes) {
+    const std::string p = noise(20000, 8);
+    const std::string q = noise(20000, 9);
+    const std::string r = noise(1000, 10);
+    const std::string shorter = noise(600, 11);
+    const std::vector<piece> pieces = align(p + r + q, p + shorter + q);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].a, 0u);
+    EXPECT_EQ(pieces[1].a + pieces[1].length, 41000u);
+    const alignment_counts c = counts_of(p + r + q, p + shorter + q, pieces);
+    EXPECT_EQ(c.removed, 400u);
+    EXPECT_EQ(c.inserted, 0u);
+    EXPECT_LE(c.changed, 600u);
+    EXPECT_GE(c.changed, 590u);
+}
+
+TEST(Alignment, TarLikeMembersGrownLineUpWithNothingElseMoved) {
+    // Members of 512-byte blocks: a header naming the size, the data, padding.
+    const auto member = [](int i, size_t size, const std::string &data) {
+        std::string header(512, '\0');
+        const std::string text = "member" + std::to_string(i) + " size " + std::to_string(size);
+        header.replace(0, text.size(), text);
+        std::string m = header + data.substr(0, size);
+        m.resize((m.size() + 511) / 512 * 512, '\0');
+        return m;
+    };
+    std::string a;
+    std::string b;
+    uint64_t grown = 0;
+    for (int i = 0; i < 8; ++i) {
+        const std::string data = noise(20000, 20 + static_cast<unsigned>(i));
+        const size_t size = 5000 + 1000 * static_cast<size_t>(i);
+        const size_t more = i % 3 == 0 ? 700 + 100 * static_cast<size_t>(i) : 0;
+        a += member(i, size, data);
+        b += member(i, size + more, data);
+        grown += more;
+    }
+    const std::vector<piece> pieces = align(a, b);
+    EXPECT_EQ(pieces.size(), 4u); // three members grew
+    const alignment_counts c = counts_of(a, b, pieces);
+    EXPECT_EQ(c.removed, 0u);
+    EXPECT_EQ(c.inserted, b.size() - a.size());
+    EXPECT_GE(c.inserted, grown);
+    // Only the size fields and the zero padding that data now covers differ.
+    EXPECT_LE(c.changed, 3 * (4 + 512));
+}
+
+TEST(Alignment, TheChainKeepsTheLargerOfTwoOrders) {
+    const std::string x = noise(20000, 12);
+    const std::string y = noise(5000, 13);
+    const std::string z = noise(20000, 14);
+    // y moved from before z to after it: z is the larger, so y is the one moved.
+    const std::vector<piece> pieces = align(x + y + z, x + z + y);
+    EXPECT_EQ(pieces, (std::vector<piece>{{0, 0, 20000}, {25000, 20000, 20000}}));
+    const alignment_counts c = counts_of(x + y + z, x + z + y, pieces);
+    EXPECT_EQ(c.removed, 5000u);
+    EXPECT_EQ(c.inserted, 5000u);
+    EXPECT_EQ(c.changed, 0u);
+}
+
+TEST(Alignment, NothingLinesUpInUnrelatedOrRepetitiveData) {
+    EXPECT_TRUE(align(noise(30000, 15), noise(30000, 16)).empty());
+    EXPECT_TRUE(align("", noise(100, 17)).empty());
+    EXPECT_TRUE(align(noise(100, 17), "").empty());
+    // Zeros give no unique anchor; paired as far as both go, nothing is invented.
+    const std::string zeros(100000, '\0');
+    const std::vector<piece> pieces = align(zeros, zeros + std::string(1000, '\0'));
+    const alignment_counts c = counts_of(zeros, zeros + std::string(1000, '\0'), pieces);
+    EXPECT_EQ(c.changed, 0u);
+    EXPECT_EQ(c.removed, 0u);
+    EXPECT_EQ(c.inserted, 1000u);
+}
+
+TEST(Alignment, ACancelStopsIt) {
+    const std::string a = noise(200000, 18);
+    file_pair files(a, a);
+    align_settings s = small();
+    EXPECT_FALSE(align_files(
+                     files.fd_a, files.fd_b, [](uint64_t, uint64_t) { return false; }, s)
+                     .has_value());
+}
+
+TEST(Alignment, PositionsAndTheirStretches) {
+    const std::vector<stretch> s = alignment_stretches({{0, 5, 10}, {14, 15, 6}}, 20, 21);
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s[0].kind, stretch_kind::b_only); // B's first 5 bytes inserted
+    EXPECT_EQ(s[0].length, 5u);
+    EXPECT_EQ(s[1].kind, stretch_kind::paired);
+    EXPECT_EQ(s[2].kind, stretch_kind::a_only); // A's 10..13 removed
+    EXPECT_EQ(s[2].position, 15u);
+    EXPECT_EQ(s[2].b, 15u); // B's next byte
+    EXPECT_EQ(s[3].position, 19u);
+    EXPECT_EQ(position_count(s), 25u);
+    EXPECT_EQ(stretch_at(s, 0), 0u);
+    EXPECT_EQ(stretch_at(s, 18), 2u);
+    EXPECT_EQ(stretch_at(s, 19), 3u);
+    EXPECT_EQ(stretch_at(s, 1000), 3u);
+    // No piece: paired as far as both go, the rest of the longer against gaps.
+    const std::vector<stretch> none = alignment_stretches({}, 3, 5);
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_EQ(none[0].kind, stretch_kind::paired);
+    EXPECT_EQ(none[0].length, 3u);
+    EXPECT_EQ(none[1].kind, stretch_kind::b_only);
+    EXPECT_TRUE(alignment_stretches({}, 0, 0).empty());
+}
+
+TEST(Alignment, RegionsFollowTheSixteenPositionRule) {
+    std::string a(100, 'a');
+    std::string b(100, 'a');
+    b[10] = 'x';
+    b[26] = 'x';                        // 15 equal positions between: one region with the first
+    b[43] = 'x';                        // 16 between: a region of its own
+    b.insert(60, std::string(40, 'I')); // longer than the rule's 16 positions
+    a.erase(90, 5);                     // A lacks 5 of B's bytes near its end...
+    a.insert(90, "RR");                 // ... and has 2 of its own there: replaced
+    const std::vector<piece> pieces = {{0, 0, 60}, {60, 100, 30}, {92, 135, 5}};
+    const std::vector<aligned_region> expected = {
+        {10, 17, 10, 17}, {43, 1, 43, 1}, {60, 0, 60, 40}, {90, 2, 130, 5}};
+    EXPECT_EQ(regions_of(a, b, pieces), expected);
+    EXPECT_TRUE(regions_of(a, a, {{0, 0, a.size()}}).empty());
+}
+
+TEST(Alignment, WhatStandsAtEachPosition) {
+    // B has "xy" inserted before A's offset 3, and lacks A's offsets 6 and 7.
+    const std::string a = "abcdefghij";
+    const std::string b = "abcxydefij";
+    const std::vector<piece> pieces = {{0, 0, 3}, {3, 5, 3}, {8, 8, 2}};
+    const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
+    ASSERT_EQ(position_count(s), 12u);
+    struct at_case {
+        uint64_t position;
+        position_sides sides;
+    };
+    const at_case cases[] = {
+        {0, {true, 0, true, 0}},      {3, {false, 3, true, 3}},
+        {4, {false, 3, true, 4}},     {5, {true, 3, true, 5}},
+        {8, {true, 6, false, 8}},     {9, {true, 7, false, 8}},
+        {10, {true, 8, true, 8}},     {11, {true, 9, true, 9}},
+        {12, {false, 10, false, 10}}, // past the end: both sides' next bytes
+    };
+    for (const at_case &c : cases) {
+        const position_sides got = sides_at(s, c.position);
+        EXPECT_EQ(got.has_a, c.sides.has_a) << c.position;
+        EXPECT_EQ(got.a, c.sides.a) << c.position;
+        EXPECT_EQ(got.has_b, c.sides.has_b) << c.position;
+        EXPECT_EQ(got.b, c.sides.b) << c.position;
+    }
+    const uint64_t a_positions[] = {0, 1, 2, 5, 6, 7, 8, 9, 10, 11, 12};
+    const uint64_t b_positions[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12};
+    for (uint64_t o = 0; o <= 10; ++o) {
+        EXPECT_EQ(position_of_a(s, o), a_positions[o]) << o;
+        EXPECT_EQ(position_of_b(s, o), b_positions[o]) << o;
+    }
+    file_pair files(a, b);
+    const position_bytes bytes = read_positions(files.fd_a, files.fd_b, s, 2, 12);
+    std::string shown_a;
+    std::string shown_b;
+    for (size_t i = 0; i < 12; ++i) {
+        shown_a += bytes.sides[i].has_a ? static_cast<char>(bytes.a[i]) : '_';
+        shown_b += bytes.sides[i].has_b ? static_cast<char>(bytes.b[i]) : '_';
+    }
+    EXPECT_EQ(shown_a, "c__defghij__");
+    EXPECT_EQ(shown_b, "cxydef__ij__");
+    // The map: first two positions a cell, then one; then one a cell with
+    // the last cells empty.
+    alignment_counts counts;
+    const auto states = aligned_cell_states(files.fd_a, files.fd_b, s, 8, 1, 4, counts, {}, 4096);
+    ASSERT_TRUE(states);
+    EXPECT_EQ(*states, (std::vector<uint8_t>{1, 2, 2, 1, 2, 2, 1, 1}));
+    const auto single = aligned_cell_states(files.fd_a, files.fd_b, s, 14, 0, 12, counts, {}, 4096);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(*single, (std::vector<uint8_t>{1, 1, 1, 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 3}));
+    EXPECT_EQ(counts.inserted, 2u);
+    EXPECT_EQ(counts.removed, 2u);
+    EXPECT_EQ(counts.changed, 0u);
+}
