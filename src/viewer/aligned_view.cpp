@@ -1,6 +1,7 @@
 // The aligned view: the alignment made and kept, its map, its byte rows with
 // a label column for each side, and the keys that move over its positions.
 #include "aligned_view.h"
+#include "row_cells.h"
 
 #include "find.h"
 #include "go_to.h"
@@ -109,12 +110,6 @@ void draw_aligned_rows(const viewer_state &state, int first_row, int end_row) {
     const size_t total = per_row * static_cast<size_t>(end_row - first_row);
     const position_bytes bytes = read_positions(fd_a_of(state), fd_b_of(state), stretches_of(state),
                                                 state.top_offset, total);
-    chtype text[256][2];
-    for (int v = 0; v < 256; ++v) {
-        const byte_cell cell = make_byte_cell(true, static_cast<uint8_t>(v), true, 0, state.mode);
-        text[v][0] = static_cast<unsigned char>(cell.text[0]);
-        text[v][1] = static_cast<unsigned char>(cell.text[1]);
-    }
     const chtype frame = COLOR_PAIR(PAIR_FRAME);
     // A label as one run of characters; one that would pass the right edge is cut there.
     const auto draw_label = [&](int row, int column, uint64_t value) {
@@ -125,12 +120,7 @@ void draw_aligned_rows(const viewer_state &state, int first_row, int end_row) {
         }
         mvaddchnstr(row, column, cells.data(), static_cast<int>(cells.size()));
     };
-    std::vector<chtype> cells_a(2 * per_row);
-    std::vector<chtype> cells_b(2 * per_row);
-    // Hex with text: each side's bytes also as characters, in their colours.
-    const bool with_text = g.text_a >= 0;
-    std::vector<chtype> chars_a(per_row);
-    std::vector<chtype> chars_b(per_row);
+    row_cells cells = make_row_cells(per_row, state.mode);
     for (int r = first_row; r < end_row; ++r) {
         const size_t first = per_row * static_cast<size_t>(r - first_row);
         bool labelled_a = false;
@@ -148,27 +138,9 @@ void draw_aligned_rows(const viewer_state &state, int first_row, int end_row) {
                 draw_label(r, g.label_b, s.b);
                 labelled_b = true;
             }
-            const chtype bold = i % 2 == 1 ? A_BOLD : 0;
-            const chtype look_a = COLOR_PAIR(byte_pair(s.has_a, a, s.has_b, b)) | bold;
-            const chtype look_b = COLOR_PAIR(byte_pair(s.has_b, b, s.has_a, a)) | bold;
-            cells_a[2 * i] = (s.has_a ? text[a][0] : ' ') | look_a;
-            cells_a[2 * i + 1] = (s.has_a ? text[a][1] : ' ') | look_a;
-            cells_b[2 * i] = (s.has_b ? text[b][0] : ' ') | look_b;
-            cells_b[2 * i + 1] = (s.has_b ? text[b][1] : ' ') | look_b;
-            if (with_text) {
-                chars_a[i] = (s.has_a ? static_cast<unsigned char>(byte_character(a)) : ' ') |
-                             (look_a & ~static_cast<chtype>(A_BOLD));
-                chars_b[i] = (s.has_b ? static_cast<unsigned char>(byte_character(b)) : ' ') |
-                             (look_b & ~static_cast<chtype>(A_BOLD));
-            }
+            put_byte_cells(cells, i, s.has_a, a, s.has_b, b);
         }
-        const int length = static_cast<int>(2 * per_row);
-        mvaddchnstr(r, g.side_a, cells_a.data(), length);
-        mvaddchnstr(r, g.side_b, cells_b.data(), length);
-        if (with_text) {
-            mvaddchnstr(r, g.text_a, chars_a.data(), static_cast<int>(per_row));
-            mvaddchnstr(r, g.text_b, chars_b.data(), static_cast<int>(per_row));
-        }
+        draw_row_cells(cells, r, g);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "viewer.h"
 
 #include "aligned_view.h"
+#include "row_cells.h"
 #include "shift.h"
 
 #include <algorithm>
@@ -190,7 +191,6 @@ void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint6
     if (end_row <= first_row || g.bytes_per_row <= 0) {
         return; // no row, or no byte fits: neither file is read
     }
-    const bool with_text = mode == MODE_HEX_TEXT;
     const auto per_row = static_cast<size_t>(g.bytes_per_row);
     // The rows run on from one to the next, so each side's bytes for all of
     // them come with one positioned read; a byte is present when its side
@@ -209,51 +209,59 @@ void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint6
     const size_t a_to = std::max(a_from, index_of(reader.span_a.hi));
     const size_t b_from = index_of(reader.span_b.lo);
     const size_t b_to = std::max(b_from, index_of(reader.span_b.hi));
-    // Each side of a row goes to the screen as one run of characters that
-    // carry their own colour and weight: the same cells as drawing them one
-    // by one, at a fraction of the cost on wide screens. The text of a
-    // present byte depends on its value alone, so it is looked up.
-    chtype text[256][2];
-    for (int v = 0; v < 256; ++v) {
-        const byte_cell cell = make_byte_cell(true, static_cast<uint8_t>(v), true, 0, mode);
-        text[v][0] = static_cast<unsigned char>(cell.text[0]);
-        text[v][1] = static_cast<unsigned char>(cell.text[1]);
-    }
-    std::vector<chtype> cells_a(2 * per_row);
-    std::vector<chtype> cells_b(2 * per_row);
-    // Beside the hex cells, each byte as a character in its cell's colour pair.
-    std::vector<chtype> chars_a(with_text ? per_row : 0);
-    std::vector<chtype> chars_b(with_text ? per_row : 0);
+    row_cells cells = make_row_cells(per_row, mode);
     for (int r = first_row; r < end_row; ++r) {
         const size_t first = per_row * static_cast<size_t>(r - first_row);
         for (size_t i = 0; i < per_row; ++i) {
             const size_t at = first + i;
             const bool has_a = at >= a_from && at < a_to;
             const bool has_b = at >= b_from && at < b_to;
-            const uint8_t a = has_a ? all_a[at] : 0;
-            const uint8_t b = has_b ? all_b[at] : 0;
-            // Every second byte of a row is bold, on both sides.
-            const chtype bold = i % 2 == 1 ? A_BOLD : 0;
-            const chtype look_a = COLOR_PAIR(byte_pair(has_a, a, has_b, b)) | bold;
-            const chtype look_b = COLOR_PAIR(byte_pair(has_b, b, has_a, a)) | bold;
-            cells_a[2 * i] = (has_a ? text[a][0] : ' ') | look_a;
-            cells_a[2 * i + 1] = (has_a ? text[a][1] : ' ') | look_a;
-            cells_b[2 * i] = (has_b ? text[b][0] : ' ') | look_b;
-            cells_b[2 * i + 1] = (has_b ? text[b][1] : ' ') | look_b;
-            if (with_text) {
-                chars_a[i] = (has_a ? static_cast<unsigned char>(byte_character(a)) : ' ') |
-                             (look_a & ~static_cast<chtype>(A_BOLD));
-                chars_b[i] = (has_b ? static_cast<unsigned char>(byte_character(b)) : ' ') |
-                             (look_b & ~static_cast<chtype>(A_BOLD));
-            }
+            put_byte_cells(cells, i, has_a, has_a ? all_a[at] : 0, has_b, has_b ? all_b[at] : 0);
         }
-        const int length = static_cast<int>(2 * per_row);
-        mvaddchnstr(r, g.side_a, cells_a.data(), length);
-        mvaddchnstr(r, g.side_b, cells_b.data(), length);
-        if (with_text) {
-            mvaddchnstr(r, g.text_a, chars_a.data(), static_cast<int>(per_row));
-            mvaddchnstr(r, g.text_b, chars_b.data(), static_cast<int>(per_row));
-        }
+        draw_row_cells(cells, r, g);
+    }
+}
+
+row_cells make_row_cells(size_t per_row, int mode) {
+    row_cells cells;
+    for (int v = 0; v < 256; ++v) {
+        const byte_cell cell = make_byte_cell(true, static_cast<uint8_t>(v), true, 0, mode);
+        cells.text[v][0] = static_cast<unsigned char>(cell.text[0]);
+        cells.text[v][1] = static_cast<unsigned char>(cell.text[1]);
+    }
+    cells.with_text = mode == MODE_HEX_TEXT;
+    cells.a.resize(2 * per_row);
+    cells.b.resize(2 * per_row);
+    cells.chars_a.resize(cells.with_text ? per_row : 0);
+    cells.chars_b.resize(cells.with_text ? per_row : 0);
+    return cells;
+}
+
+void put_byte_cells(row_cells &cells, size_t i, bool has_a, uint8_t a, bool has_b, uint8_t b) {
+    const chtype bold = i % 2 == 1 ? A_BOLD : 0;
+    const chtype look_a = COLOR_PAIR(byte_pair(has_a, a, has_b, b)) | bold;
+    const chtype look_b = COLOR_PAIR(byte_pair(has_b, b, has_a, a)) | bold;
+    cells.a[2 * i] = (has_a ? cells.text[a][0] : ' ') | look_a;
+    cells.a[2 * i + 1] = (has_a ? cells.text[a][1] : ' ') | look_a;
+    cells.b[2 * i] = (has_b ? cells.text[b][0] : ' ') | look_b;
+    cells.b[2 * i + 1] = (has_b ? cells.text[b][1] : ' ') | look_b;
+    if (cells.with_text) {
+        // Beside the hex cells, each byte as a character in its cell's colour pair.
+        cells.chars_a[i] = (has_a ? static_cast<unsigned char>(byte_character(a)) : ' ') |
+                           (look_a & ~static_cast<chtype>(A_BOLD));
+        cells.chars_b[i] = (has_b ? static_cast<unsigned char>(byte_character(b)) : ' ') |
+                           (look_b & ~static_cast<chtype>(A_BOLD));
+    }
+}
+
+void draw_row_cells(const row_cells &cells, int row, const row_layout &g) {
+    const auto length = static_cast<int>(cells.a.size());
+    mvaddchnstr(row, g.side_a, cells.a.data(), length);
+    mvaddchnstr(row, g.side_b, cells.b.data(), length);
+    if (cells.with_text) {
+        const auto per_row = static_cast<int>(cells.chars_a.size());
+        mvaddchnstr(row, g.text_a, cells.chars_a.data(), per_row);
+        mvaddchnstr(row, g.text_b, cells.chars_b.data(), per_row);
     }
 }
 

@@ -1,0 +1,28 @@
+// One screen row of both sides' byte cells, shared by the byte rows at the
+// same offsets and those of the aligned view.
+#pragma once
+
+#include "viewer.h"
+
+#include <curses.h>
+#include <vector>
+
+// Each side of a row goes to the screen as one run of characters that carry
+// their own colour and weight: the same cells as drawing them one by one, at
+// a fraction of the cost on wide screens. The text of a present byte depends
+// on its value alone, so it is looked up.
+struct row_cells {
+    chtype text[256][2];
+    bool with_text; // hex with text: each byte also as a character beside the hex
+    std::vector<chtype> a, b, chars_a, chars_b;
+};
+
+// Cells for rows of per_row bytes in the mode.
+row_cells make_row_cells(size_t per_row, int mode);
+
+// Byte i of the row: both sides' cells, coloured by how the two compare;
+// every second byte of a row is bold, on both sides.
+void put_byte_cells(row_cells &cells, size_t i, bool has_a, uint8_t a, bool has_b, uint8_t b);
+
+// Hands the row's cells to curses at the columns of the layout.
+void draw_row_cells(const row_cells &cells, int row, const row_layout &g);
