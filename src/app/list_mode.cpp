@@ -107,6 +107,26 @@ struct list_output {
         }
         return !stopped();
     }
+
+    // Pushes out what is held and gives the listing's exit status: trouble
+    // for a failed write, or for a read error (`error`, an errno, in the
+    // file `name`) unless the reader has gone.
+    int finish(const char *name, int error) {
+        if (!stopped()) {
+            flush();
+        }
+        if (write_error != 0) {
+            fprintf(stderr, "bivisor: write error: %s\n", strerror(write_error));
+            return LIST_TROUBLE;
+        }
+        if (gone) {
+            return LIST_DIFFERENT;
+        }
+        if (error != 0) {
+            return trouble(name, error);
+        }
+        return differ ? LIST_DIFFERENT : LIST_SAME;
+    }
 };
 
 // Reads a stream to its end; 0, or the errno of a read error.
@@ -188,19 +208,10 @@ int list_aligned(const std::vector<const char *> &names) {
             return out.put_line(aligned_list_line(r));
         },
         [&](uint64_t, uint64_t) { return out.keep_going(); }, SEARCH_CHUNK, &error);
-    if (!out.stopped()) {
-        out.flush();
-    }
-    int status = out.differ ? LIST_DIFFERENT : LIST_SAME;
-    if (out.write_error != 0) {
-        fprintf(stderr, "bivisor: write error: %s\n", strerror(out.write_error));
-        status = LIST_TROUBLE;
-    } else if (out.gone) {
-        status = LIST_DIFFERENT;
-    } else if (scan == aligned_scan::read_error) {
-        status = trouble(names[static_cast<size_t>(error.first)], error.second);
-    }
-    return done(status);
+    // A file that delivered less than its size without an error has shrunk.
+    const int read_error =
+        scan != aligned_scan::read_error ? 0 : (error.second != 0 ? error.second : EIO);
+    return done(out.finish(names[static_cast<size_t>(error.first)], read_error));
 }
 
 } // namespace
@@ -286,18 +297,7 @@ int run_list(const std::vector<const char *> &names, bool align) {
         scan_regions(reader, 0, reader.end(), told, keep_going);
         note_ends();
     }
-    if (!out.stopped()) {
-        out.flush();
-    }
-    int status = out.differ ? LIST_DIFFERENT : LIST_SAME;
-    if (out.write_error != 0) {
-        fprintf(stderr, "bivisor: write error: %s\n", strerror(out.write_error));
-        status = LIST_TROUBLE;
-    } else if (out.gone) {
-        status = LIST_DIFFERENT;
-    } else if (ends.error != 0) {
-        status = trouble(names[ends.side], ends.error);
-    }
+    const int status = out.finish(names[ends.side], ends.error);
     fclose(a.stream);
     fclose(b.stream);
     return status;
