@@ -841,36 +841,63 @@ aligned_scan scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch>
     return f.stopped ? aligned_scan::stopped : aligned_scan::complete;
 }
 
+namespace {
+
+// Walks the stretches in order: a stretch where only one side has bytes is
+// handed over whole, a paired one in chunks of both sides' bytes (`both` of
+// the `n` positions delivered on both sides). False when progress asked to stop.
+template <typename one_sided_fn, typename paired_fn>
+bool walk_stretches(int fd_a, int fd_b, const std::vector<stretch> &stretches,
+                    const align_progress &progress, size_t chunk, one_sided_fn one_sided,
+                    paired_fn paired) {
+    const uint64_t total = position_count(stretches);
+    aligned_buffer x = make_aligned(chunk);
+    aligned_buffer y = make_aligned(chunk);
+    for (const stretch &s : stretches) {
+        if (s.kind != stretch_kind::paired) {
+            one_sided(s);
+            continue;
+        }
+        for (uint64_t i = 0; i < s.length; i += chunk) {
+            if (progress && !progress(s.position + i, total)) {
+                return false;
+            }
+            const auto n = static_cast<size_t>(std::min<uint64_t>(chunk, s.length - i));
+            const size_t both = std::min(pread_full(fd_a, x.get(), n, s.a + i),
+                                         pread_full(fd_b, y.get(), n, s.b + i));
+            paired(s.position + i, x.get(), y.get(), n, both);
+        }
+    }
+    return true;
+}
+
+// How many of n positions differ, where both sides delivered `both` of them.
+uint64_t differing(const uint8_t *x, const uint8_t *y, size_t n, size_t both) {
+    uint64_t changed = n - both;
+    for (size_t j = 0; j < both; ++j) {
+        changed += x[j] != y[j] ? 1u : 0u;
+    }
+    return changed;
+}
+
+} // namespace
+
 std::optional<alignment_counts> count_alignment(int fd_a, int fd_b,
                                                 const std::vector<piece> &pieces,
                                                 const std::vector<stretch> &stretches,
                                                 const align_progress &progress, size_t chunk) {
     alignment_counts counts;
     counts.pieces = pieces.size();
-    const uint64_t total = position_count(stretches);
-    aligned_buffer x = make_aligned(chunk);
-    aligned_buffer y = make_aligned(chunk);
-    for (const stretch &s : stretches) {
-        if (s.kind == stretch_kind::a_only) {
-            counts.removed += s.length;
-            continue;
-        }
-        if (s.kind == stretch_kind::b_only) {
-            counts.inserted += s.length;
-            continue;
-        }
-        for (uint64_t i = 0; i < s.length; i += chunk) {
-            if (progress && !progress(s.position + i, total)) {
-                return std::nullopt;
-            }
-            const auto n = static_cast<size_t>(std::min<uint64_t>(chunk, s.length - i));
-            const size_t both = std::min(pread_full(fd_a, x.get(), n, s.a + i),
-                                         pread_full(fd_b, y.get(), n, s.b + i));
-            counts.changed += n - both;
-            for (size_t j = 0; j < both; ++j) {
-                counts.changed += x.get()[j] != y.get()[j] ? 1u : 0u;
-            }
-        }
+    const bool whole = walk_stretches(
+        fd_a, fd_b, stretches, progress, chunk,
+        [&](const stretch &s) {
+            (s.kind == stretch_kind::a_only ? counts.removed : counts.inserted) += s.length;
+        },
+        [&](uint64_t, const uint8_t *x, const uint8_t *y, size_t n, size_t both) {
+            counts.changed += differing(x, y, n, both);
+        });
+    if (!whole) {
+        return std::nullopt;
     }
     return counts;
 }
@@ -1001,46 +1028,36 @@ aligned_cell_states(int fd_a, int fd_b, const std::vector<stretch> &stretches, i
         }
     };
     counts.changed = counts.inserted = counts.removed = 0;
-    aligned_buffer x = make_aligned(chunk);
-    aligned_buffer y = make_aligned(chunk);
-    for (const stretch &s : stretches) {
-        if (s.kind != stretch_kind::paired) {
-            (s.kind == stretch_kind::a_only ? counts.removed : counts.inserted) += s.length;
-            mark(s.position, s.position + s.length);
-            continue;
+    const auto one_sided = [&](const stretch &s) {
+        (s.kind == stretch_kind::a_only ? counts.removed : counts.inserted) += s.length;
+        mark(s.position, s.position + s.length);
+    };
+    const auto paired = [&](uint64_t from, const uint8_t *x, const uint8_t *y, size_t n,
+                            size_t both) {
+        const uint64_t changed = differing(x, y, n, both);
+        if (changed == 0) {
+            return;
         }
-        for (uint64_t i = 0; i < s.length; i += chunk) {
-            if (progress && !progress(s.position + i, total)) {
-                return std::nullopt;
-            }
-            const auto n = static_cast<size_t>(std::min<uint64_t>(chunk, s.length - i));
-            const size_t both = std::min(pread_full(fd_a, x.get(), n, s.a + i),
-                                         pread_full(fd_b, y.get(), n, s.b + i));
-            uint64_t changed = n - both;
-            for (size_t j = 0; j < both; ++j) {
-                changed += x.get()[j] != y.get()[j] ? 1u : 0u;
-            }
-            if (changed == 0) {
-                continue;
-            }
-            counts.changed += changed;
-            for (size_t j = 0; j < n; ++j) {
-                if (j >= both || x.get()[j] != y.get()[j]) {
-                    const uint64_t p = s.position + i + j;
-                    const size_t k = cell_of(p);
-                    states[k] = DIFFERENT;
-                    // The rest of this cell need not be looked at.
-                    const uint64_t next =
-                        k + 1 < cells
-                            ? (k + 1 < long_cells ? (k + 1) * (cell_size + 1)
-                                                  : long_span + (k + 1 - long_cells) * cell_size)
-                            : total;
-                    if (next > p + 1) {
-                        j += static_cast<size_t>(std::min<uint64_t>(next - p - 1, n - j - 1));
-                    }
+        counts.changed += changed;
+        for (size_t j = 0; j < n; ++j) {
+            if (j >= both || x[j] != y[j]) {
+                const uint64_t p = from + j;
+                const size_t k = cell_of(p);
+                states[k] = DIFFERENT;
+                // The rest of this cell need not be looked at.
+                const uint64_t next =
+                    k + 1 < cells
+                        ? (k + 1 < long_cells ? (k + 1) * (cell_size + 1)
+                                              : long_span + (k + 1 - long_cells) * cell_size)
+                        : total;
+                if (next > p + 1) {
+                    j += static_cast<size_t>(std::min<uint64_t>(next - p - 1, n - j - 1));
                 }
             }
         }
+    };
+    if (!walk_stretches(fd_a, fd_b, stretches, progress, chunk, one_sided, paired)) {
+        return std::nullopt;
     }
     return states;
 }
