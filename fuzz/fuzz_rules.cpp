@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int view = static_cast<int>(take(data, size, 1) % 2);
 
     cell_map map;
-    build_partition(map, rows, cols, max_size);
+    build_partition(map, cols - 4, rows - 11, max_size); // the map of a rows x cols screen
     check(map.cell_count == map.map_width * map.map_height && map.cell_count >= 30);
     // The partition covers 0 to max_size - 1 once, in order, long cells first.
     uint64_t next = 0;
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(max_size == 0 ? *to == 0 : *to < max_size);
     }
     for (int mode : {MODE_ASCII, MODE_HEX}) {
-        if (const auto pattern = parse_pattern(text, mode)) {
+        if (const auto pattern = parse_pattern(text, mode != MODE_ASCII)) {
             check(!pattern->empty() && pattern->size() <= text.size());
         }
         for (prompt_kind kind : {prompt_kind::go_to, prompt_kind::find_forward}) {

@@ -31,7 +31,7 @@ std::pair<std::string, std::string> random_pair(temp_dir &dir) {
 // The screen position of the map cell that holds an offset, on 25 x 80.
 std::pair<int, int> cell_position(uint64_t offset) {
     cell_map map;
-    build_partition(map, 25, 80, PAIR_SIZE);
+    build_partition(map, 76, 14, PAIR_SIZE); // an 80 x 25 screen's map
     const int k = find_cursor_cell(map, offset);
     return {2 + k / map.map_width, 2 + k % map.map_width};
 }
@@ -162,7 +162,7 @@ TEST(ReadErrors, AFileSeenToFailOnceEndsThereForEveryLaterSearch) {
         }
         // The map agrees: past A's end only B, if anyone, has bytes.
         cell_map map;
-        build_partition(map, 25, 80, bytes.size());
+        build_partition(map, 76, 14, bytes.size());
         const int k = find_cursor_cell(map, bytes.size() - 1);
         EXPECT_EQ(t.cell(2 + k / 76, 2 + k % 76).bg, c.b.size() == bytes.size() ? RED : CYAN)
             << c.b.size() << c.first;

@@ -43,7 +43,7 @@ TEST(LargeFiles, FiveGibibytesWithADifferencePastFourGibibytes) {
     wait_first_screen(t, 60000);
 
     cell_map map;
-    build_partition(map, 25, 80, FIVE_GIB);
+    build_partition(map, 76, 14, FIVE_GIB); // an 80 x 25 screen's map
     const int k = find_cursor_cell(map, at);
     const int row = 2 + k / map.map_width;
     const int col = 2 + k % map.map_width;

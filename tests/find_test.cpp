@@ -86,7 +86,7 @@ TEST(Pattern, TextAndHexBytes) {
         {std::string(4000, 'f'), MODE_HEX, std::string(2000, '\xff')},
     };
     for (const pattern_case &c : cases) {
-        const auto got = parse_pattern(c.text, c.mode);
+        const auto got = parse_pattern(c.text, c.mode != MODE_ASCII);
         if (!c.bytes) {
             EXPECT_FALSE(got) << c.text;
         } else {

@@ -319,7 +319,7 @@ TEST(DiffIndex, AChangedFileOrShiftMakesTheIndexStale) {
     // The pass that remakes it keeps what was learned of unchanged files.
     cell_map map;
     std::optional<diff_index> index = std::move(pass->index);
-    ASSERT_TRUE(build_cell_map(map, 16, 14, 5000, learned, {}, &index));
+    ASSERT_TRUE(build_cell_map(map, 10, 5, 5000, learned, {}, &index));
     EXPECT_EQ(ends.a, 4000u);
     ASSERT_TRUE(index);
     EXPECT_EQ(index->span_a.hi, 4000u);
@@ -339,13 +339,13 @@ TEST(DiffIndex, AStoppedPassLeavesNoIndex) {
     const pair_source source{files.fd_a, files.fd_b, 0};
     cell_map map;
     std::optional<diff_index> index;
-    ASSERT_TRUE(build_cell_map(map, 25, 80, 50004, source, {}, &index));
+    ASSERT_TRUE(build_cell_map(map, 76, 14, 50004, source, {}, &index));
     ASSERT_TRUE(index);
     EXPECT_EQ(index->counts.regions, 1u);
     // The shift changes; its pass is stopped part way.
     int calls = 0;
     EXPECT_FALSE(build_cell_map(
-        map, 25, 80, 50004, {files.fd_a, files.fd_b, 1}, [&](uint64_t) { return ++calls < 2; },
+        map, 76, 14, 50004, {files.fd_a, files.fd_b, 1}, [&](uint64_t) { return ++calls < 2; },
         &index));
     EXPECT_FALSE(index);
 }

@@ -13,7 +13,7 @@ namespace {
 
 cell_map partition(int rows, int cols, uint64_t max_size) {
     cell_map map;
-    build_partition(map, rows, cols, max_size);
+    build_partition(map, cols - 4, rows - 11, max_size); // the map of a rows x cols screen
     return map;
 }
 
@@ -152,7 +152,7 @@ TEST(ArrowKeys, TargetCellsAtTheEdges) {
 TEST(ArrowKeys, MoveTheOffsetToCellStarts) {
     viewer_state state;
     state.max_size = 1000000;
-    build_partition(state.map, 25, 80, state.max_size);
+    build_partition(state.map, 76, 14, state.max_size);
     const auto after = [&](uint64_t top, int key) {
         state.top_offset = top;
         move_map_cursor(state, key);
@@ -164,7 +164,7 @@ TEST(ArrowKeys, MoveTheOffsetToCellStarts) {
     EXPECT_EQ(after(16, KEY_LEFT), 0u);
 
     state.max_size = 10;
-    build_partition(state.map, 25, 80, state.max_size);
+    build_partition(state.map, 76, 14, state.max_size);
     EXPECT_EQ(after(10, KEY_RIGHT), 10u);
     EXPECT_EQ(after(3, KEY_DOWN), 10u);
     EXPECT_EQ(after(10, KEY_UP), 0u);
@@ -305,7 +305,7 @@ TEST(CellStates, ASideKnownToEndEarlierThanTheBuildSaw) {
     // 100 bytes in 5 x 5 cells of four bytes, built all the same but for
     // cells 1 and 24; then side A is known to end at 35 and side B at 72.
     cell_map map;
-    build_partition(map, 16, 9, 100);
+    build_partition(map, 5, 5, 100);
     map.cell_states.assign(25, CELL_SAME);
     map.cell_states[1] = CELL_DIFFERENT;
     map.cell_states[24] = CELL_DIFFERENT;
@@ -321,7 +321,7 @@ TEST(CellStates, ASideKnownToEndEarlierThanTheBuildSaw) {
     EXPECT_EQ(states_now(map, {0, 100}, {0, 100}), map.cell_states);
     // Empty cells stay without data.
     cell_map small;
-    build_partition(small, 16, 10, 3);
+    build_partition(small, 6, 5, 3);
     small.cell_states = {CELL_SAME, CELL_SAME, CELL_SAME};
     small.cell_states.resize(30, CELL_NO_DATA);
     const std::vector<uint8_t> cut = states_now(small, {0, 2}, {0, 3});

@@ -1,6 +1,7 @@
 // Going anywhere and the prompt: the go-to text, End, a screenful, and the
 // prompt's line editing.
 #include "go_to.h"
+#include "offsets.h"
 #include "prompt.h"
 #include "terminal.h"
 #include "viewer.h"

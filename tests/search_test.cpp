@@ -245,7 +245,7 @@ TEST(KnownEnds, AReadThatFailsIsRememberedByEveryLaterReader) {
     EXPECT_EQ(first_difference(source, 0).offset, 600u);
     // A map build forgets them and reads again.
     cell_map map;
-    ASSERT_TRUE(build_cell_map(map, 16, 14, 1000, source));
+    ASSERT_TRUE(build_cell_map(map, 10, 5, 1000, source));
     EXPECT_EQ(ends.a, known_ends::NO_END);
     EXPECT_EQ(ends.b, known_ends::NO_END);
 }

@@ -1,7 +1,7 @@
 // The shift: the extent and where side B's bytes stand, the label, and the
 // choice of a shift that lines the files up.
 #include "file_pair.h"
-#include "shift.h"
+#include "offsets.h"
 #include "viewer.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include "find.h"
 #include "go_to.h"
+#include "offsets.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -83,22 +84,16 @@ void leave_alignment(viewer_state &state) {
 
 bool build_aligned_map(viewer_state &state, int rows, int cols, const build_progress &progress) {
     aligned_pairing &p = *state.alignment;
-    try {
-        build_partition(state.map, rows, cols, state.max_size);
-        auto states = aligned_cell_states(
-            fd_a_of(state), fd_b_of(state), p.stretches, state.map.cell_count, state.map.cell_size,
-            state.map.long_cells, p.counts,
-            [&](uint64_t done, uint64_t) { return !progress || progress(done); });
-        if (!states) {
-            return false;
-        }
-        state.map.cell_states = std::move(*states);
-        return true;
-    } catch (const std::bad_alloc &) {
-        endwin();
-        puts("Error: Not enough memory for the difference map.");
-        exit(1);
+    build_partition(state.map, cols - 4, rows - 11, state.max_size);
+    auto states =
+        aligned_cell_states(fd_a_of(state), fd_b_of(state), p.stretches, state.map.cell_count,
+                            state.map.cell_size, state.map.long_cells, p.counts,
+                            [&](uint64_t done, uint64_t) { return !progress || progress(done); });
+    if (!states) {
+        return false;
     }
+    state.map.cell_states = std::move(*states);
+    return true;
 }
 
 void draw_aligned_rows(const viewer_state &state, int first_row, int end_row) {

@@ -3,8 +3,8 @@
 #include "viewer.h"
 
 #include "aligned_view.h"
+#include "offsets.h"
 #include "row_cells.h"
-#include "shift.h"
 
 #include <algorithm>
 #include <bit>
@@ -94,11 +94,6 @@ byte_cell make_byte_cell(bool present, uint8_t value, bool other_present, uint8_
 
 char byte_character(uint8_t value) {
     return value >= 0x20 && value <= 0x7e ? static_cast<char>(value) : '.';
-}
-
-std::string_view base_name(std::string_view name) {
-    const size_t last = name.find_last_of("/\\");
-    return last == std::string_view::npos ? name : name.substr(last + 1);
 }
 
 uint64_t grid_row_start(uint64_t offset, int bytes_per_row) {

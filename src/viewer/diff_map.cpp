@@ -11,91 +11,6 @@
 #include <new>
 #include <optional>
 
-void build_partition(cell_map &map, int rows, int cols, uint64_t max_size) {
-    map.map_width = cols - 4;
-    map.map_height = rows - 11;
-    map.cell_count = map.map_width * map.map_height;
-    const auto count = static_cast<uint64_t>(map.cell_count);
-    map.cell_size = max_size / count;
-    map.long_cells = max_size % count;
-    // The long cells come first; when the extent is smaller than the map,
-    // every cell past it is empty and starts at max_size.
-    map.cell_start.assign(count, 0);
-    uint64_t offset = 0;
-    for (uint64_t k = 0; k < count; ++k) {
-        map.cell_start[k] = offset;
-        offset += map.cell_size + (k < map.long_cells ? 1 : 0);
-    }
-}
-
-std::optional<std::vector<uint8_t>> compute_cell_states(const pair_source &source, int cell_count,
-                                                        uint64_t cell_size, uint64_t long_cells,
-                                                        size_t chunk,
-                                                        const build_progress &progress) {
-    auto pass = compare_pass(source, cell_count, cell_size, long_cells, chunk, progress);
-    if (!pass) {
-        return std::nullopt;
-    }
-    return std::move(pass->states);
-}
-
-bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const pair_source &source,
-                    const build_progress &progress, std::optional<diff_index> *index) {
-    try {
-        build_partition(map, rows, cols, max_size);
-        std::optional<std::vector<uint8_t>> states;
-        if (index != nullptr && *index && index_current(**index, source, max_size)) {
-            // Nothing changed since the last whole pass: its tiles tell the
-            // states, and only a few tiles at cell borders are read.
-            states = states_from_index(**index, source, map.cell_count, map.cell_size,
-                                       map.long_cells, progress);
-        } else {
-            // A pass over other files, or another shift, reads both afresh;
-            // where unchanged files were found to end earlier, that holds.
-            const bool same_files =
-                index != nullptr && *index && index_same_files(**index, source, max_size);
-            if (source.ends != nullptr && !same_files) {
-                *source.ends = {};
-            }
-            if (index != nullptr) {
-                index->reset(); // a pass that does not finish leaves no index
-            }
-            auto pass = compare_pass(source, map.cell_count, map.cell_size, map.long_cells,
-                                     MAP_CHUNK, progress);
-            if (pass) {
-                states = std::move(pass->states);
-                if (index != nullptr) {
-                    *index = std::move(pass->index);
-                }
-            }
-        }
-        if (!states) {
-            return false;
-        }
-        map.cell_states = std::move(*states);
-        return true;
-    } catch (const std::bad_alloc &) {
-        endwin();
-        puts("Error: Not enough memory for the difference map.");
-        exit(1);
-    }
-}
-
-int find_cursor_cell(const cell_map &map, uint64_t top_offset) {
-    // The cells are laid out arithmetically (long cells first), so the
-    // cursor cell is computed rather than searched for.
-    const uint64_t long_span = map.long_cells * (map.cell_size + 1);
-    if (top_offset < long_span) {
-        return static_cast<int>(top_offset / (map.cell_size + 1));
-    }
-    if (map.cell_size == 0) {
-        return static_cast<int>(map.long_cells); // the first empty cell
-    }
-    const uint64_t k = map.long_cells + (top_offset - long_span) / map.cell_size;
-    const auto last = static_cast<uint64_t>(map.cell_count - 1);
-    return static_cast<int>(std::min(k, last));
-}
-
 int map_target_cell(int k, int key, int map_width, int cell_count) {
     switch (key) {
     case KEY_LEFT:
@@ -152,23 +67,6 @@ void apply_mouse_event(viewer_state &state, int x, int y, unsigned long bstate) 
     if (action.open_full) {
         state.view = VIEW_FULL;
     }
-}
-
-std::vector<uint8_t> states_now(const cell_map &map, const side_span &a, const side_span &b) {
-    std::vector<uint8_t> states = map.cell_states;
-    for (size_t k = 0; k < states.size(); ++k) {
-        const uint64_t start = map.cell_start[k];
-        const uint64_t end = start + map.cell_size + (k < map.long_cells ? 1 : 0);
-        if (end == start) {
-            break; // empty cells hold no data whatever is known
-        }
-        const bool got_a = span_covers(a, start, end);
-        const bool got_b = span_covers(b, start, end);
-        if (!got_a || !got_b) {
-            states[k] = got_a || got_b ? CELL_DIFFERENT : CELL_NO_DATA;
-        }
-    }
-    return states;
 }
 
 void draw_map(const cell_map &map, const std::vector<uint8_t> &states, uint64_t top_offset) {

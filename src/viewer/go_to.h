@@ -6,15 +6,6 @@
 #include <optional>
 #include <string_view>
 
-// The offset a go-to text names, clamped to 0 ... max_size - 1 (0 when
-// max_size is 0); nothing when the text is not an offset. Accepted, with
-// blanks around it: "0x" and hex digits (either case), or decimal digits,
-// either of them with an optional suffix k, M, G or T (binary multiples:
-// "64k" is 0x10000) and after an optional "+" or "-" (relative
-// to top_offset); or a decimal number, possibly with a fraction, and "%"
-// (that share of max_size: "1.5%"). Values past 64 bits are not offsets.
-std::optional<uint64_t> parse_offset(std::string_view text, uint64_t top_offset, uint64_t max_size);
-
 // Where Page Down, pressed again and again from 0, comes to rest (so that
 // Page Down there changes nothing).
 uint64_t end_offset(int column_units, uint64_t max_size);

@@ -4,7 +4,7 @@
 #include "keys.h"
 #include "viewer.h"
 
-#include "shift.h"
+#include "offsets.h"
 
 #include <curses.h>
 #include <utility>

@@ -21,10 +21,17 @@ struct queued_key {
     unsigned long bstate = 0;
 };
 
+// How a map build ended: the map is built, the user quit, or the viewer
+// cannot go on (the terminal is too small, or memory ran out).
+enum class build_result { done, quit, too_small, no_memory };
+
 // What the loop carries besides the viewer state.
 struct loop_context {
     WINDOW *key_window;
     std::deque<queued_key> queued; // keys to apply before reading new ones
+    // Why the viewer must end, once a build could not go on: the loop ends
+    // curses and tells the user.
+    build_result failure = build_result::done;
 };
 
 // What the loop does after a key: redraw, quit, or build the map again
@@ -82,13 +89,12 @@ after_key prompt_key(viewer_state &state, loop_context &loop, const queued_key &
 
 // ---- the map build and resizes (long_tasks.cpp) ----------------------------------
 
-enum class build_result { done, quit };
-
 // Builds the map for the terminal's current size and the current shift,
 // again and again while resizes or shift keys interrupt it; after a moment it
 // shows its progress, and "q" or Escape leave at once (unless a prompt or
 // the help is open, or keys typed before still wait their turn: then every
-// key waits for its turn). A terminal that is too small ends the process.
+// key waits for its turn). A terminal that is too small, or memory that runs
+// out, ends the build with the reason, also kept in loop.failure.
 build_result build_for_screen(viewer_state &state, loop_context &loop);
 
 // Makes sure the index describes the files as they are now: when either has

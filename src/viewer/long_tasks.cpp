@@ -6,6 +6,7 @@
 #include "terminal.h"
 
 #include <chrono>
+#include <new>
 
 namespace {
 
@@ -171,13 +172,18 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
         state.rows = getmaxy(stdscr);
         state.cols = getmaxx(stdscr);
         if (!screen_big_enough(state.rows, state.cols)) {
-            exit_too_small();
+            return loop.failure = build_result::too_small;
         }
         build_watch watch{state, loop, {}};
-        const bool built = state.aligned
-                               ? build_aligned_map(state, state.rows, state.cols, std::ref(watch))
-                               : build_cell_map(state.map, state.rows, state.cols, state.max_size,
-                                                source_of(state), std::ref(watch), &state.index);
+        bool built = false;
+        try {
+            built = state.aligned
+                        ? build_aligned_map(state, state.rows, state.cols, std::ref(watch))
+                        : build_cell_map(state.map, state.cols - 4, state.rows - 11, state.max_size,
+                                         source_of(state), std::ref(watch), &state.index);
+        } catch (const std::bad_alloc &) {
+            return loop.failure = build_result::no_memory;
+        }
         if (built) {
             return build_result::done;
         }

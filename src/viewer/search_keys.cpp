@@ -77,7 +77,8 @@ void find_typed(viewer_state &state, loop_context &loop, bool forward, const std
         return;
     }
     if (!again) {
-        const std::optional<std::vector<uint8_t>> pattern = parse_pattern(text, state.mode);
+        const std::optional<std::vector<uint8_t>> pattern =
+            parse_pattern(text, state.mode != MODE_ASCII);
         if (!pattern) {
             state.message = refusal_text("Not a byte string: ", text);
             return;

@@ -1,5 +1,5 @@
-// The shift: its rules and its keys.
-#include "shift.h"
+// The shift keys: side B moved against side A by a byte, a row or a typed shift.
+#include "offsets.h"
 
 #include "aligned_view.h"
 #include "go_to.h"
@@ -10,51 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <curses.h>
-
-int64_t moved_shift(int64_t shift, int64_t delta) {
-    if (delta > 0 && shift > INT64_MAX - delta) {
-        return INT64_MAX;
-    }
-    if (delta < 0 && shift < INT64_MIN - delta) {
-        return INT64_MIN;
-    }
-    return shift + delta;
-}
-
-std::optional<int64_t> parse_shift(std::string_view text) {
-    if (text.find('%') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    const size_t first = text.find_first_not_of(' ');
-    const bool negative = first != std::string_view::npos && text[first] == '-';
-    if (first != std::string_view::npos && (text[first] == '+' || negative)) {
-        text.remove_prefix(first + 1);
-        if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-            return std::nullopt;
-        }
-    }
-    // The size is read by the go-to rule, as an offset from 0 in a file
-    // without end, so that both accept the same numbers.
-    const std::optional<uint64_t> size = parse_offset(text, 0, UINT64_MAX);
-    const uint64_t largest = static_cast<uint64_t>(INT64_MAX) + (negative ? 1 : 0);
-    if (!size || *size > largest) {
-        return std::nullopt;
-    }
-    return negative ? static_cast<int64_t>(0 - *size) : static_cast<int64_t>(*size);
-}
-
-std::string shift_label(int64_t shift) {
-    if (shift == 0) {
-        return "";
-    }
-    const uint64_t magnitude =
-        shift < 0 ? 0 - static_cast<uint64_t>(shift) : static_cast<uint64_t>(shift);
-    char text[32];
-    snprintf(text, sizeof text, " %c0x%" PRIx64, shift < 0 ? '-' : '+', magnitude);
-    return text;
-}
-
-// ---- the keys --------------------------------------------------------------------
 
 void set_extent_for_shift(viewer_state &state) {
     const uint64_t before = state.max_size;

@@ -9,9 +9,12 @@
 // around them.
 #pragma once
 
+#include "cell_map.h"
 #include "diff_index.h"
 #include "diff_search.h"
 #include "file_reads.h"
+#include "names.h"
+#include "offsets.h"
 #include "prompt.h"
 
 #include <cstddef>
@@ -51,17 +54,6 @@ constexpr int VIEW_FULL = 1;
 constexpr int MIN_ROWS = 16;
 constexpr int MIN_COLS = 10;
 
-// The difference map: the whole extent split into one run per cell.
-struct cell_map {
-    int map_width = 0;                // cells per map row: cols - 4
-    int map_height = 0;               // map rows: rows - 11
-    int cell_count = 0;               // map_width * map_height
-    uint64_t cell_size = 0;           // max_size / cell_count
-    uint64_t long_cells = 0;          // leading cells that hold one byte more
-    std::vector<uint64_t> cell_start; // first offset of each cell
-    std::vector<uint8_t> cell_states; // CELL_* code of each cell
-};
-
 // The alignment of the whole pair as the viewer keeps it (aligned_view.h).
 struct aligned_pairing;
 
@@ -99,12 +91,9 @@ struct viewer_state {
 pair_source source_of(const viewer_state &state);
 
 // Runs the interactive viewer until the user quits; returns the exit status
-// (0 after a quit, 1 when the terminal refuses colours or goes away). A
-// terminal that is too small ends the process from inside.
+// (0 after a quit, 1 when the terminal refuses colours, goes away or is too
+// small, or memory runs out).
 int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_size);
-
-// Leaves curses mode, prints the size message and ends the process with 1.
-[[noreturn]] void exit_too_small();
 
 // True when a screen of rows x cols is large enough to draw on.
 bool screen_big_enough(int rows, int cols);
@@ -116,19 +105,6 @@ std::string status_text(int mode, int view);
 
 // The offset label of the top bar: " 0x" and at least four lower-case hex digits.
 std::string offset_label(uint64_t top_offset);
-
-// A file name for a message: control characters in caret notation ("^J"),
-// so that a name can never act on the user's terminal; other bytes as typed.
-std::string printable_name(std::string_view name);
-
-// A file name as the screen shows it, in the locale's encoding: characters as
-// typed, control characters in caret notation, and bytes that are not (part
-// of) a printable character as \xNN. Never a format for curses.
-std::string display_name(std::string_view name);
-
-// The longest start of a text as display_name gives it that takes at most
-// `columns` screen columns (wide characters take two); never a part of a character.
-std::string cut_to_columns(std::string_view shown, int columns);
 
 // Defines the five colour pairs; needs start_color.
 void init_colour_pairs();
@@ -207,9 +183,6 @@ char byte_character(uint8_t value);
 // A row label: "0x", value in lower-case hex with zeros to `digits` digits, a space.
 std::string row_label(uint64_t value, int digits);
 
-// The part of a name after its last '/' or '\'.
-std::string_view base_name(std::string_view name);
-
 // The start of the grid row that holds offset: offset rounded down to a
 // multiple of bytes_per_row (offset itself when no byte fits a row).
 uint64_t grid_row_start(uint64_t offset, int bytes_per_row);
@@ -236,37 +209,6 @@ void draw_full_view(const viewer_state &state, const file_side &side_a, const fi
 
 // ---- difference map --------------------------------------------------------
 
-// Read size per side when the map is built; page-aligned buffers of this size.
-constexpr size_t MAP_CHUNK = size_t{1} << 20;
-
-// Fills the geometry and the start table of a map for a screen of rows x cols.
-void build_partition(cell_map &map, int rows, int cols, uint64_t max_size);
-
-// Told how far a map build has come (the offset reached); returning false stops the build.
-using build_progress = std::function<bool(uint64_t reached)>;
-
-// The states of all cells, reading both files front to back in chunks of
-// `chunk` bytes. A cell is the same when both sides deliver its whole run and
-// it is equal, different when only one does or a byte differs, and "no data"
-// when neither does (and for every empty cell). A side delivers nothing from
-// the first offset its file fails to deliver on. Nothing when `progress`
-// stopped the build.
-std::optional<std::vector<uint8_t>> compute_cell_states(const pair_source &source, int cell_count,
-                                                        uint64_t cell_size, uint64_t long_cells,
-                                                        size_t chunk = MAP_CHUNK,
-                                                        const build_progress &progress = {});
-
-// Builds (or rebuilds) the whole map for a screen of rows x cols; false when
-// `progress` stopped it, leaving the map to be built again. With `index`,
-// a current index answers without a whole pass; otherwise the pass makes a
-// new one there (and leaves none when it is stopped).
-bool build_cell_map(cell_map &map, int rows, int cols, uint64_t max_size, const pair_source &source,
-                    const build_progress &progress = {},
-                    std::optional<diff_index> *index = nullptr);
-
-// The cell that holds top_offset; past the data, the first empty cell or the last cell.
-int find_cursor_cell(const cell_map &map, uint64_t top_offset);
-
 // The cell an arrow key (KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN) moves the cursor to from cell k.
 int map_target_cell(int k, int key, int map_width, int cell_count);
 
@@ -289,12 +231,6 @@ void apply_mouse_event(viewer_state &state, int x, int y, unsigned long bstate);
 
 // Fetches the pending mouse event and applies it to the state.
 void handle_mouse_event(viewer_state &state);
-
-// The map's states as they stand once a side is known to end earlier than
-// the build saw: a cell that a side no longer holds whole is different when
-// the other side holds it, no data when neither does; a cell both sides still
-// hold keeps the state of its build.
-std::vector<uint8_t> states_now(const cell_map &map, const side_span &a, const side_span &b);
 
 // Draws the map's cells in the given states, and the cursor cell over them.
 void draw_map(const cell_map &map, const std::vector<uint8_t> &states, uint64_t top_offset);

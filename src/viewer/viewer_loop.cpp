@@ -83,7 +83,7 @@ after_key mouse_key(viewer_state &state, loop_context &, const queued_key &q) {
 // A resize: the map is rebuilt for the new size; offset, mode, view, an open
 // prompt and the help stay.
 after_key resize(viewer_state &state, loop_context &loop, const queued_key &) {
-    if (gather_resize_burst(state, loop) || build_for_screen(state, loop) == build_result::quit) {
+    if (gather_resize_burst(state, loop) || build_for_screen(state, loop) != build_result::done) {
         return after_key::quit;
     }
     return after_key::redraw;
@@ -173,12 +173,29 @@ bool screen_big_enough(int rows, int cols) {
     return rows >= MIN_ROWS && cols >= MIN_COLS;
 }
 
-void exit_too_small() {
-    endwin();
-    puts("Terminal dimensions are too small to proceed. Increase the size to a minimum of 16w x "
-         "10h.\n");
-    exit(1);
+namespace {
+
+// Leaves curses mode; a build that could not go on says why, after curses
+// mode has ended so that no alternate screen takes the message away. The
+// exit status: 0 after a quit, 1 after a failure.
+int end_viewer(const loop_context &loop) {
+    switch (loop.failure) {
+    case build_result::too_small:
+        endwin();
+        puts("Terminal dimensions are too small to proceed. Increase the size to a minimum of "
+             "16w x 10h.\n");
+        return 1;
+    case build_result::no_memory:
+        endwin();
+        puts("Error: Not enough memory for the difference map.");
+        return 1;
+    default:
+        leave_quietly();
+        return 0;
+    }
 }
+
+} // namespace
 
 int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_size) {
     save_terminal_modes();
@@ -220,9 +237,8 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
     state.side_a = &side_a;
     state.side_b = &side_b;
     state.max_size = max_size;
-    if (build_for_screen(state, loop) == build_result::quit) {
-        leave_quietly();
-        return 0;
+    if (build_for_screen(state, loop) != build_result::done) {
+        return end_viewer(loop);
     }
     redraw(state);
 
@@ -243,16 +259,14 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
         after_key next = apply_key(state, loop, q);
         if (next == after_key::rebuild) {
             // The shift changed: the extent and every cell with it.
-            next = build_for_screen(state, loop) == build_result::quit ? after_key::quit
+            next = build_for_screen(state, loop) != build_result::done ? after_key::quit
                                                                        : after_key::redraw;
         }
         if (next == after_key::quit) {
-            break;
+            return end_viewer(loop);
         }
         if (loop.queued.empty()) {
             redraw(state);
         }
     }
-    leave_quietly();
-    return 0;
 }

@@ -2,7 +2,7 @@
 // one, read from the files as they are now.
 #include "diff_search.h"
 
-#include "shift.h"
+#include "offsets.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-// The bytes a find text stands for: in ASCII mode the text's own bytes; in
-// hex mode pairs of hex digits (either case), spaces ignored. Nothing when
+// The bytes a find text stands for: the text's own bytes, or with `hex`
+// pairs of hex digits (either case), spaces ignored. Nothing when
 // the text is empty, an odd number of digits or another character. Its
 // length is not looked at: a pattern longer than PATTERN_LIMIT is refused by
 // whoever asks for it.
-std::optional<std::vector<uint8_t>> parse_pattern(std::string_view text, int mode);
+std::optional<std::vector<uint8_t>> parse_pattern(std::string_view text, bool hex);
 
 // Which files hold a match: side A's bytes, side B's (through the shift), or both.
 constexpr int MATCH_IN_A = 1;

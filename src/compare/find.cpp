@@ -1,16 +1,15 @@
 // Finding bytes or text in either file, forward or backward.
 #include "find.h"
 
-#include "prompt.h"
-#include "viewer.h"
+#include "names.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 
-std::optional<std::vector<uint8_t>> parse_pattern(std::string_view text, int mode) {
+std::optional<std::vector<uint8_t>> parse_pattern(std::string_view text, bool hex) {
     std::vector<uint8_t> bytes;
-    if (mode == MODE_ASCII) {
+    if (!hex) {
         bytes.assign(text.begin(), text.end());
     } else {
         int high = -1; // the first digit of a pair, while the second is awaited
