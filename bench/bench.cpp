@@ -1,6 +1,8 @@
 // Benchmarks: time to the first complete screen against a full comparison by
 // `cmp -l | wc -l`, peak memory, and CPU per key against vbindiff, all
-// measured in the same run. Prints figures and ratios; asserts nothing.
+// measured in the same run; with --keys, also the instructions and the bytes
+// written to the terminal per key, counted under valgrind. Prints figures and
+// ratios; asserts nothing.
 #include "fixtures.h"
 #include "term_session.h"
 
@@ -15,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -161,8 +164,8 @@ struct key_costs {
 // side at 250 x 80. Keys are measured in batches that take turns over all the
 // programs and pairs, and the median batch counts, so that a busy moment of
 // the machine does not fall on one program or one pair only.
-std::vector<key_costs>
-key_costs_for(const std::vector<std::pair<std::string, std::string>> &pairs) {
+std::vector<key_costs> key_costs_for(const std::vector<std::pair<std::string, std::string>> &pairs,
+                                     const char *program = nullptr) {
     constexpr int BATCHES = 9;
     constexpr int KEYS = 20;
     struct sessions {
@@ -173,8 +176,12 @@ key_costs_for(const std::vector<std::pair<std::string, std::string>> &pairs) {
     for (const auto &[a, b] : pairs) {
         warm({a, b});
         sessions s;
-        s.mixed = std::make_unique<term_session>(std::vector<std::string>{a, b}, 80, 250);
-        s.full = std::make_unique<term_session>(std::vector<std::string>{a, b}, 80, 250);
+        s.mixed =
+            std::make_unique<term_session>(std::vector<std::string>{a, b}, 80, 250,
+                                           "screen-256color", std::vector<std::string>{}, program);
+        s.full =
+            std::make_unique<term_session>(std::vector<std::string>{a, b}, 80, 250,
+                                           "screen-256color", std::vector<std::string>{}, program);
         s.reference = std::make_unique<term_session>(std::vector<std::string>{a, b}, 80, 250,
                                                      "screen-256color", std::vector<std::string>{},
                                                      "/usr/bin/vbindiff");
@@ -293,20 +300,202 @@ void row(const char *what, double ours, double reference, const char *unit, doub
            ours / reference, target);
 }
 
+// ---- instructions and bytes per key, counted under valgrind ----------------------
+
+constexpr const char *VALGRIND_PATH = "/usr/bin/valgrind";
+constexpr const char *VBINDIFF_PATH = "/usr/bin/vbindiff";
+
+// Whether the program waits for a key: asleep in a read of its standard
+// input, which is how both bivisor and vbindiff wait in curses.
+bool waiting_for_key(int pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream stat(proc + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= line.size() || line[name_end + 2] != 'S') {
+        return false;
+    }
+    std::ifstream call(proc + "/syscall");
+    long number = -1;
+    std::string first_argument;
+    return static_cast<bool>(call >> number >> first_argument) && number == SYS_read &&
+           first_argument == "0x0";
+}
+
+// Reads the program's output until it has run since `ran` (its CPU time in
+// ns before a key was sent) and waits for the next key again. A quiet moment
+// alone is no proof: under valgrind a redraw can pause longer than any fixed
+// quiet time, and a loaded machine can leave a key unread for a while.
+void wait_for_answer(term_session &t, uint64_t ran) {
+    do {
+        t.settle(10, 600000);
+    } while (t.running() && (cpu_ns(t.pid()) == ran || !waiting_for_key(t.pid())));
+}
+
+// The instructions in one part of a callgrind profile (the part's own total:
+// callgrind sets its counters to zero after each part).
+uint64_t callgrind_total(const std::string &path) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("totals:", 0) == 0) {
+            return std::strtoull(line.c_str() + 7, nullptr, 10);
+        }
+    }
+    fprintf(stderr, "warning: no totals in %s\n", path.c_str());
+    return 0;
+}
+
+struct key_counts {
+    double instructions; // per key
+    double bytes;        // written to the terminal, per key
+};
+
+struct counted_program {
+    std::string path;
+    bool bivisor;             // then waited for until its first screen is complete
+    std::string_view prepare; // keys sent before the counted ones, or none
+    std::string_view key;     // the counted key
+};
+
+constexpr int COUNTED_BATCHES = 5;
+constexpr int COUNTED_KEYS = 10;
+
+// Instructions and bytes to the terminal per key, for each program at
+// 250 x 80 on the pair, counted over COUNTED_BATCHES batches of COUNTED_KEYS
+// keys; the median batch counts. The programs run under callgrind, which
+// writes a part of its profile each time the program enters read(): a
+// program that waits for a key sits in a read, its part up to there written,
+// so the parts written between two such moments hold exactly the
+// instructions of the keys in between, whatever start-up did (its time-bound
+// work differs from run to run). Keys go one at a time, each when the program
+// waits again; the programs run side by side, a key sent to each in turn, to
+// use the cores while one of them draws.
+std::vector<key_counts> count_per_key(temp_dir &dir, const std::string &a, const std::string &b,
+                                      const std::vector<counted_program> &programs) {
+    struct counted_run {
+        std::string profile;
+        std::unique_ptr<term_session> t;
+        int parts = 0; // parts of the profile written so far
+        std::vector<double> instructions, bytes;
+    };
+    std::vector<counted_run> runs;
+    for (const counted_program &p : programs) {
+        counted_run r;
+        r.profile = dir.path("callgrind." + std::to_string(runs.size()));
+        r.t = std::make_unique<term_session>(
+            std::vector<std::string>{"--tool=callgrind", "--log-file=" + r.profile + ".log",
+                                     "--callgrind-out-file=" + r.profile, "--dump-before=read",
+                                     p.path, a, b},
+            80, 250, "screen-256color", std::vector<std::string>{}, VALGRIND_PATH);
+        runs.push_back(std::move(r));
+    }
+    const auto part = [](const counted_run &r, int n) {
+        return r.profile + "." + std::to_string(n);
+    };
+    // The instructions in the parts written since the last call.
+    const auto new_parts = [&](counted_run &r) {
+        uint64_t sum = 0;
+        while (access(part(r, r.parts + 1).c_str(), F_OK) == 0) {
+            sum += callgrind_total(part(r, ++r.parts));
+        }
+        return sum;
+    };
+    // Sends each run its keys (none when empty), then waits for each to answer.
+    const auto send_all = [&](const std::vector<std::string_view> &keys) {
+        std::vector<uint64_t> ran;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            ran.push_back(cpu_ns(runs[i].t->pid()));
+            runs[i].t->send(keys[i]);
+        }
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (!keys[i].empty()) {
+                wait_for_answer(*runs[i].t, ran[i]);
+            }
+        }
+    };
+    std::vector<std::string_view> prepare, key;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        term_session &t = *runs[i].t;
+        t.wait_until(
+            [&] {
+                return !t.running() || (!t.output().empty() && waiting_for_key(t.pid()) &&
+                                        (!programs[i].bivisor || first_screen_done(t)));
+            },
+            600000);
+        prepare.push_back(programs[i].prepare);
+        key.push_back(programs[i].key);
+    }
+    send_all(prepare);
+    for (counted_run &r : runs) {
+        if (new_parts(r) == 0 && r.parts == 0) {
+            fprintf(stderr, "warning: callgrind wrote no profile before a read\n");
+        }
+    }
+    for (int batch = 0; batch < COUNTED_BATCHES; ++batch) {
+        std::vector<size_t> written;
+        for (counted_run &r : runs) {
+            written.push_back(r.t->output().size());
+        }
+        for (int i = 0; i < COUNTED_KEYS; ++i) {
+            send_all(key);
+        }
+        for (size_t i = 0; i < runs.size(); ++i) {
+            runs[i].instructions.push_back(static_cast<double>(new_parts(runs[i])));
+            runs[i].bytes.push_back(static_cast<double>(runs[i].t->output().size() - written[i]));
+        }
+    }
+    std::vector<key_counts> counts;
+    for (counted_run &r : runs) {
+        r.t->send("q");
+        r.t->wait_exit(600000);
+        counts.push_back({median(r.instructions) / COUNTED_KEYS, median(r.bytes) / COUNTED_KEYS});
+    }
+    return counts;
+}
+
+// The table of instructions and bytes to the terminal per key, bivisor
+// beside vbindiff (whose key is Down for both of bivisor's).
+void print_counted_keys(temp_dir &dir, const std::string &a, const std::string &b,
+                        const char *program) {
+    const std::string ours = program != nullptr ? program : bivisor_path();
+    const std::vector<key_counts> counts = count_per_key(dir, a, b,
+                                                         {{ours, true, "v", keys::PAGE_DOWN},
+                                                          {ours, true, "", keys::RIGHT},
+                                                          {VBINDIFF_PATH, false, "", keys::DOWN}});
+    const key_counts &down = counts[2];
+    printf("%-26s %32s   %28s\n", "Per key at 250 x 80", "instructions", "bytes to the terminal");
+    printf("%-26s %12s %12s %6s   %9s %9s %8s\n", "", "bivisor", "vbindiff", "ratio", "bivisor",
+           "vbindiff", "ratio");
+    const auto line = [&](const char *what, const key_counts &k) {
+        printf("%-26s %12.0f %12.0f %6.2f   %9.0f %9.0f %8.2f\n", what, k.instructions,
+               down.instructions, k.instructions / down.instructions, k.bytes, down.bytes,
+               k.bytes / down.bytes);
+    };
+    line("Page Down (full view)", counts[0]);
+    line("Right arrow (mixed view)", counts[1]);
+    printf("(vbindiff: Down; counted by callgrind, median of %d batches of %d keys)\n",
+           COUNTED_BATCHES, COUNTED_KEYS);
+}
+
 } // namespace
 
-// The CPU per key alone, on smaller files (the cost per key does not depend
-// on the size of the files): `bivisor_bench --keys`.
-int keys_only(temp_dir &dir) {
+// The costs per key alone, on smaller files (the cost per key does not
+// depend on the size of the files): CPU time, then instructions and bytes to
+// the terminal counted under valgrind: `bivisor_bench --keys [--bivisor PATH]`,
+// where PATH is another bivisor binary to measure in place of this build's.
+int keys_only(temp_dir &dir, const char *program) {
     const std::string a = dir.path("keys_a");
     const std::string b = dir.path("keys_b");
     const std::string prefix = dir.path("keys_prefix");
     random_file(a, 64 * MIB, 1);
     random_file(b, 64 * MIB, 1);
     copy_prefix(a, prefix, 40 * MIB);
+    printf("bivisor: %s\n", program != nullptr ? program : bivisor_path());
     printf("CPU per key at 250 x 80 (microseconds, median of 9 batches of 20 keys)\n");
     const char *names[] = {"40 MiB vs 64 MiB", "64 MiB identical"};
-    const std::vector<key_costs> costs = key_costs_for({{prefix, a}, {a, b}});
+    const std::vector<key_costs> costs = key_costs_for({{prefix, a}, {a, b}}, program);
     for (size_t i = 0; i < costs.size(); ++i) {
         printf("  %s\n", names[i]);
         row("    Page Down, full view vs vbindiff down", costs[i].page_down_full,
@@ -315,6 +504,9 @@ int keys_only(temp_dir &dir) {
             costs[i].vbindiff_down, "us", 1.0);
         printf("    redraw alone, full view %10.3f us\n", costs[i].redraw_full);
     }
+    printf("\n%s\n", names[0]);
+    fflush(stdout);
+    print_counted_keys(dir, prefix, a, program);
     return 0;
 }
 
@@ -468,7 +660,7 @@ int index_only(temp_dir &dir, const char *baseline) {
 int main(int argc, char **argv) {
     temp_dir dir;
     if (argc > 1 && std::string(argv[1]) == "--keys") {
-        return keys_only(dir);
+        return keys_only(dir, argc > 3 && std::string(argv[2]) == "--bivisor" ? argv[3] : nullptr);
     }
     if (argc > 1 && std::string(argv[1]) == "--index") {
         return index_only(dir,
@@ -578,5 +770,15 @@ int main(int argc, char **argv) {
     const double high = *std::max_element(costs_page, costs_page + 3);
     printf("  Page Down cost spread over the three pairs: %.1f%% (target <= 10%%)\n",
            (high - low) / low * 100.0);
+
+    // Counted under valgrind, whose start-up over a large pair would be slow,
+    // on the smaller pair of --keys (the same bytes: the same seed).
+    const std::string keys_a = dir.path("keys_a");
+    const std::string keys_prefix = dir.path("keys_prefix");
+    copy_prefix(same_a, keys_a, 64 * MIB);
+    copy_prefix(same_a, keys_prefix, 40 * MIB);
+    printf("\n40 MiB vs 64 MiB\n");
+    fflush(stdout);
+    print_counted_keys(dir, keys_prefix, keys_a, nullptr);
     return 0;
 }
