@@ -386,8 +386,10 @@ std::vector<key_counts> count_per_key(temp_dir &dir, const std::string &a, const
         r.profile = dir.path("callgrind." + std::to_string(runs.size()));
         r.t = std::make_unique<term_session>(
             std::vector<std::string>{"--tool=callgrind", "--log-file=" + r.profile + ".log",
-                                     "--callgrind-out-file=" + r.profile, "--dump-before=read",
-                                     p.path, a, b},
+                                     "--callgrind-out-file=" + r.profile,
+                                     // the C library's read() under any of its names
+                                     "--dump-before=read", "--dump-before=__read",
+                                     "--dump-before=__libc_read", p.path, a, b},
             80, 250, "screen-256color", std::vector<std::string>{}, VALGRIND_PATH);
         runs.push_back(std::move(r));
     }
