@@ -1,8 +1,8 @@
 // Benchmarks: time to the first complete screen against a full comparison by
-// `cmp -l | wc -l`, peak memory, and CPU per key against vbindiff, all
-// measured in the same run; with --keys, also the instructions and the bytes
-// written to the terminal per key, counted under valgrind. Prints figures and
-// ratios; asserts nothing.
+// `cmp -l | wc -l`, peak memory, and CPU, instructions and bytes written to
+// the terminal per key against vbindiff (the last two counted under
+// valgrind), all measured in the same run. Prints figures and ratios;
+// asserts nothing.
 #include "fixtures.h"
 #include "term_session.h"
 
