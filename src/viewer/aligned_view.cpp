@@ -1,6 +1,7 @@
 // The aligned view: the alignment made and kept, its map, its byte rows with
 // a label column for each side, and the keys that move over its positions.
 #include "aligned_view.h"
+#include "layout.h"
 #include "row_cells.h"
 
 #include "find.h"
@@ -84,7 +85,8 @@ void leave_alignment(viewer_state &state) {
 
 bool build_aligned_map(viewer_state &state, int rows, int cols, const build_progress &progress) {
     aligned_pairing &p = *state.alignment;
-    build_partition(state.map, cols - 4, rows - 11, state.max_size);
+    const screen_layout l = layout_for(rows, cols, state.view);
+    build_partition(state.map, l.map_width, l.map_height, state.max_size);
     auto states =
         aligned_cell_states(fd_a_of(state), fd_b_of(state), p.stretches, state.map.cell_count,
                             state.map.cell_size, state.map.long_cells, p.counts,
@@ -96,7 +98,7 @@ bool build_aligned_map(viewer_state &state, int rows, int cols, const build_prog
     return true;
 }
 
-void draw_aligned_rows(const viewer_state &state, int first_row, int end_row) {
+void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first_row, int end_row) {
     const row_layout g = row_geometry(state);
     if (end_row <= first_row || g.column_units <= 1) {
         return;
@@ -105,15 +107,14 @@ void draw_aligned_rows(const viewer_state &state, int first_row, int end_row) {
     const size_t total = per_row * static_cast<size_t>(end_row - first_row);
     const position_bytes bytes = read_positions(fd_a_of(state), fd_b_of(state), stretches_of(state),
                                                 state.top_offset, total);
-    const chtype frame = COLOR_PAIR(PAIR_FRAME);
-    // A label as one run of characters; one that would pass the right edge is cut there.
+    // A label as one run of cells; one that would pass the right edge is cut there.
     const auto draw_label = [&](int row, int column, uint64_t value) {
         const std::string label = row_label(value, g.digits);
-        std::vector<chtype> cells;
+        std::vector<frame_cell> cells;
         for (const char c : label) {
-            cells.push_back(static_cast<unsigned char>(c) | frame);
+            cells.push_back(frame_cell{c, look::frame});
         }
-        mvaddchnstr(row, column, cells.data(), static_cast<int>(cells.size()));
+        put_cells(frame, row, column, cells.data(), static_cast<int>(cells.size()));
     };
     row_cells cells = make_row_cells(per_row, state.mode);
     for (int r = first_row; r < end_row; ++r) {
@@ -135,11 +136,11 @@ void draw_aligned_rows(const viewer_state &state, int first_row, int end_row) {
             }
             put_byte_cells(cells, i, s.has_a, a, s.has_b, b);
         }
-        draw_row_cells(cells, r, g);
+        draw_row_cells(frame, cells, r, g);
     }
 }
 
-void draw_aligned_names_row(const viewer_state &state, int row) {
+void draw_aligned_names_row(screen_frame &frame, const viewer_state &state, int row) {
     const row_layout g = row_geometry(state);
     // Built up step by step: a literal before a temporary string draws a
     // false warning from GCC 12.
@@ -150,11 +151,8 @@ void draw_aligned_names_row(const viewer_state &state, int row) {
         text += "   ";
         return text;
     };
-    const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
-    attron(pair);
-    mvaddstr(row, g.side_a, field(state.side_a->name, "").c_str());
-    mvaddstr(row, g.side_b, field(state.side_b->name, " aligned").c_str());
-    attroff(pair);
+    put_text(frame, row, g.side_a, field(state.side_a->name, ""), look::frame);
+    put_text(frame, row, g.side_b, field(state.side_b->name, " aligned"), look::frame);
 }
 
 after_key toggle_alignment(viewer_state &state, loop_context &loop, const queued_key &) {

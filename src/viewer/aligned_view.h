@@ -40,8 +40,8 @@ void leave_alignment(viewer_state &state);
 bool build_aligned_map(viewer_state &state, int rows, int cols, const build_progress &progress);
 
 // The bodies' byte rows, labels and names row in the aligned view.
-void draw_aligned_rows(const viewer_state &state, int first_row, int end_row);
-void draw_aligned_names_row(const viewer_state &state, int row);
+void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first_row, int end_row);
+void draw_aligned_names_row(screen_frame &frame, const viewer_state &state, int row);
 
 // "a": aligns the whole pair (or reuses the alignment while the files are
 // unchanged) and shows the aligned view; in the aligned view, leaves it.

@@ -3,13 +3,13 @@
 #include "viewer.h"
 
 #include "aligned_view.h"
+#include "layout.h"
 #include "offsets.h"
 #include "row_cells.h"
 
 #include <algorithm>
 #include <bit>
 #include <cinttypes>
-#include <curses.h>
 
 int label_digits(uint64_t max_size) {
     char hex[32];
@@ -53,12 +53,7 @@ row_layout row_geometry(int cols, uint64_t max_size) {
 }
 
 row_layout row_geometry(const viewer_state &state) {
-    if (state.aligned) {
-        // The labels give offsets in the files, not positions.
-        const uint64_t largest = std::max(state.side_a->size, state.side_b->size);
-        return layout_rows(state.cols, label_digits(largest), state.mode, state.grid, true);
-    }
-    return layout_rows(state.cols, label_digits(state.max_size), state.mode, state.grid);
+    return layout_for(state).row;
 }
 
 int side_a_column(const row_layout &g) {
@@ -151,38 +146,33 @@ std::string row_label(uint64_t value, int digits) {
     return label;
 }
 
-void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int digits,
-                        int bytes_per_row) {
+void draw_offset_column(screen_frame &frame, int first_row, int end_row, uint64_t start_offset,
+                        int digits, int bytes_per_row) {
     // On screens too narrow for a byte cell every label shows the start offset.
     const uint64_t step = bytes_per_row > 0 ? static_cast<uint64_t>(bytes_per_row) : 0;
-    const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
-    attron(pair);
     uint64_t value = start_offset;
-    chtype cells[32];
+    frame_cell cells[32];
     for (int r = first_row; r < end_row; ++r) {
         // Labels are never cut: a value with more digits than `digits` runs
         // on into side A's first cell, which is drawn after it. A label that
-        // fits its row goes to the screen as one run of characters, which
-        // costs far less than printing it; one that reaches the right edge
-        // wraps into the next row, as printed text does.
+        // fits its row goes in as one run of cells; one that reaches the
+        // right edge wraps into the next row, as printed text does.
         const std::string label = row_label(value, digits);
         const auto length = static_cast<int>(label.size());
-        if (2 + length <= getmaxx(stdscr)) {
+        if (2 + length <= frame.cols) {
             for (int i = 0; i < length; ++i) {
-                cells[i] = static_cast<unsigned char>(label[static_cast<size_t>(i)]) |
-                           static_cast<chtype>(pair);
+                cells[i] = frame_cell{label[static_cast<size_t>(i)], look::frame};
             }
-            mvaddchnstr(r, 2, cells, length);
+            put_cells(frame, r, 2, cells, length);
         } else {
-            mvaddstr(r, 2, label.c_str());
+            put_text(frame, r, 2, label, look::frame);
         }
         value += step;
     }
-    attroff(pair);
 }
 
-void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint64_t start_offset,
-                    const row_layout &g, int mode) {
+void draw_byte_rows(screen_frame &frame, int first_row, int end_row, const pair_source &source,
+                    uint64_t start_offset, const row_layout &g, int mode) {
     if (end_row <= first_row || g.bytes_per_row <= 0) {
         return; // no row, or no byte fits: neither file is read
     }
@@ -213,7 +203,7 @@ void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint6
             const bool has_b = at >= b_from && at < b_to;
             put_byte_cells(cells, i, has_a, has_a ? all_a[at] : 0, has_b, has_b ? all_b[at] : 0);
         }
-        draw_row_cells(cells, r, g);
+        draw_row_cells(frame, cells, r, g);
     }
 }
 
@@ -221,8 +211,8 @@ row_cells make_row_cells(size_t per_row, int mode) {
     row_cells cells;
     for (int v = 0; v < 256; ++v) {
         const byte_cell cell = make_byte_cell(true, static_cast<uint8_t>(v), true, 0, mode);
-        cells.text[v][0] = static_cast<unsigned char>(cell.text[0]);
-        cells.text[v][1] = static_cast<unsigned char>(cell.text[1]);
+        cells.text[v][0] = cell.text[0];
+        cells.text[v][1] = cell.text[1];
     }
     cells.with_text = mode == MODE_HEX_TEXT;
     cells.a.resize(2 * per_row);
@@ -233,35 +223,33 @@ row_cells make_row_cells(size_t per_row, int mode) {
 }
 
 void put_byte_cells(row_cells &cells, size_t i, bool has_a, uint8_t a, bool has_b, uint8_t b) {
-    const chtype bold = i % 2 == 1 ? A_BOLD : 0;
-    const chtype look_a = COLOR_PAIR(byte_pair(has_a, a, has_b, b)) | bold;
-    const chtype look_b = COLOR_PAIR(byte_pair(has_b, b, has_a, a)) | bold;
-    cells.a[2 * i] = (has_a ? cells.text[a][0] : ' ') | look_a;
-    cells.a[2 * i + 1] = (has_a ? cells.text[a][1] : ' ') | look_a;
-    cells.b[2 * i] = (has_b ? cells.text[b][0] : ' ') | look_b;
-    cells.b[2 * i + 1] = (has_b ? cells.text[b][1] : ' ') | look_b;
+    const bool bold = i % 2 == 1;
+    const auto look_a = static_cast<look>(byte_pair(has_a, a, has_b, b));
+    const auto look_b = static_cast<look>(byte_pair(has_b, b, has_a, a));
+    cells.a[2 * i] = frame_cell{has_a ? cells.text[a][0] : ' ', look_a, bold};
+    cells.a[2 * i + 1] = frame_cell{has_a ? cells.text[a][1] : ' ', look_a, bold};
+    cells.b[2 * i] = frame_cell{has_b ? cells.text[b][0] : ' ', look_b, bold};
+    cells.b[2 * i + 1] = frame_cell{has_b ? cells.text[b][1] : ' ', look_b, bold};
     if (cells.with_text) {
-        // Beside the hex cells, each byte as a character in its cell's colour pair.
-        cells.chars_a[i] = (has_a ? static_cast<unsigned char>(byte_character(a)) : ' ') |
-                           (look_a & ~static_cast<chtype>(A_BOLD));
-        cells.chars_b[i] = (has_b ? static_cast<unsigned char>(byte_character(b)) : ' ') |
-                           (look_b & ~static_cast<chtype>(A_BOLD));
+        // Beside the hex cells, each byte as a character in its cell's look, never bold.
+        cells.chars_a[i] = frame_cell{has_a ? byte_character(a) : ' ', look_a};
+        cells.chars_b[i] = frame_cell{has_b ? byte_character(b) : ' ', look_b};
     }
 }
 
-void draw_row_cells(const row_cells &cells, int row, const row_layout &g) {
+void draw_row_cells(screen_frame &frame, const row_cells &cells, int row, const row_layout &g) {
     const auto length = static_cast<int>(cells.a.size());
-    mvaddchnstr(row, g.side_a, cells.a.data(), length);
-    mvaddchnstr(row, g.side_b, cells.b.data(), length);
+    put_cells(frame, row, g.side_a, cells.a.data(), length);
+    put_cells(frame, row, g.side_b, cells.b.data(), length);
     if (cells.with_text) {
         const auto per_row = static_cast<int>(cells.chars_a.size());
-        mvaddchnstr(row, g.text_a, cells.chars_a.data(), per_row);
-        mvaddchnstr(row, g.text_b, cells.chars_b.data(), per_row);
+        put_cells(frame, row, g.text_a, cells.chars_a.data(), per_row);
+        put_cells(frame, row, g.text_b, cells.chars_b.data(), per_row);
     }
 }
 
-void draw_names_row(int row, const file_side &side_a, const file_side &side_b, const row_layout &g,
-                    int64_t shift) {
+void draw_names_row(screen_frame &frame, int row, const file_side &side_a, const file_side &side_b,
+                    const row_layout &g, int64_t shift) {
     // One column before each name and three after it, in the names' colours.
     // Side B's shift, when there is one, follows its name.
     const auto field = [](const char *name, const std::string &after) {
@@ -273,25 +261,25 @@ void draw_names_row(int row, const file_side &side_a, const file_side &side_b, c
     };
     const std::string a = field(side_a.name, "");
     const std::string b = field(side_b.name, shift_label(shift));
-    const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
-    attron(pair);
     // Each name is cut where the row ends, never wrapping over the byte rows;
-    // side B's, printed last, covers any overlap.
-    const int cols = getmaxx(stdscr);
-    mvaddstr(row, side_a_column(g), cut_to_columns(a, cols - side_a_column(g)).c_str());
-    mvaddstr(row, side_b_column(g), cut_to_columns(b, cols - side_b_column(g)).c_str());
-    attroff(pair);
+    // side B's, put last, covers any overlap.
+    const int cols = frame.cols;
+    put_text(frame, row, side_a_column(g), cut_to_columns(a, cols - side_a_column(g)), look::frame);
+    put_text(frame, row, side_b_column(g), cut_to_columns(b, cols - side_b_column(g)), look::frame);
 }
 
-void draw_full_view(const viewer_state &state, const file_side &side_a, const file_side &side_b) {
-    init_colour_pairs();
+void draw_full_view(screen_frame &frame, const viewer_state &state, const file_side &side_a,
+                    const file_side &side_b) {
+    const screen_layout l = layout_for(state);
     if (state.aligned) {
-        draw_aligned_rows(state, 3, state.rows - 2);
-        draw_aligned_names_row(state, 2);
+        draw_aligned_rows(frame, state, l.first_byte_row, l.end_byte_row);
+        draw_aligned_names_row(frame, state, l.names_row);
         return;
     }
-    const row_layout g = row_geometry(state);
-    draw_offset_column(3, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
-    draw_byte_rows(3, state.rows - 2, source_of(state), state.top_offset, g, state.mode);
-    draw_names_row(2, side_a, side_b, g, state.shift);
+    const row_layout &g = l.row;
+    draw_offset_column(frame, l.first_byte_row, l.end_byte_row, state.top_offset, g.digits,
+                       g.bytes_per_row);
+    draw_byte_rows(frame, l.first_byte_row, l.end_byte_row, source_of(state), state.top_offset, g,
+                   state.mode);
+    draw_names_row(frame, l.names_row, side_a, side_b, g, state.shift);
 }

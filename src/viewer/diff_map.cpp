@@ -3,6 +3,7 @@
 #include "viewer.h"
 
 #include "aligned_view.h"
+#include "layout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,11 +32,13 @@ mouse_action decide_mouse(int x, int y, unsigned long bstate, int view, int rows
     mouse_action action;
     // The click area spans the map's columns and reaches two rows below the
     // map (the blank row and the names row), where no cell lies.
-    const bool in_area = x > 1 && x < cols - 2 && y > 1 && y < rows - 7;
+    const screen_layout l = layout_for(rows, cols, VIEW_MIXED);
+    const bool in_area =
+        x >= l.map_x && x < l.map_x + l.map_width && y >= l.map_y && y < l.map_click_end;
     if (view != VIEW_MIXED || !in_area) {
         return action;
     }
-    const long index = static_cast<long>(y - 2) * map_width + (x - 2);
+    const long index = static_cast<long>(y - l.map_y) * map_width + (x - l.map_x);
     const bool on_cell = index < cell_count;
     action.cell = on_cell ? static_cast<int>(index) : 0;
     if (bstate & (BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED)) {
@@ -69,41 +72,44 @@ void apply_mouse_event(viewer_state &state, int x, int y, unsigned long bstate) 
     }
 }
 
-void draw_map(const cell_map &map, const std::vector<uint8_t> &states, uint64_t top_offset) {
-    // A map row goes to the screen as one run of coloured blanks; the cursor
-    // cell is drawn over it afterwards, so it shows whatever its state.
-    std::vector<chtype> cells(static_cast<size_t>(map.map_width));
+void draw_map(screen_frame &frame, int x, int y, const cell_map &map,
+              const std::vector<uint8_t> &states, uint64_t top_offset) {
+    // A map row goes in as one run of coloured blanks, each look that of its
+    // cell's state; the cursor cell is put over it afterwards, so it shows
+    // whatever its state.
+    std::vector<frame_cell> cells(static_cast<size_t>(map.map_width));
     for (int r = 0; r < map.map_height; ++r) {
         for (int c = 0; c < map.map_width; ++c) {
-            const short s = states[static_cast<size_t>(r * map.map_width + c)];
-            cells[static_cast<size_t>(c)] = ' ' | COLOR_PAIR(s);
+            const uint8_t s = states[static_cast<size_t>(r * map.map_width + c)];
+            cells[static_cast<size_t>(c)] = frame_cell{' ', static_cast<look>(s)};
         }
-        mvaddchnstr(r + 2, 2, cells.data(), map.map_width);
+        put_cells(frame, r + y, x, cells.data(), map.map_width);
     }
     const int k = find_cursor_cell(map, top_offset);
-    attron(static_cast<int>(COLOR_PAIR(PAIR_CURSOR)));
-    mvaddch(k / map.map_width + 2, k % map.map_width + 2, ' ');
-    attroff(static_cast<int>(COLOR_PAIR(PAIR_CURSOR)));
+    put_text(frame, k / map.map_width + y, k % map.map_width + x, " ", look::cursor);
 }
 
-void draw_mixed_view(const viewer_state &state, const file_side &side_a, const file_side &side_b) {
-    init_colour_pairs();
+void draw_mixed_view(screen_frame &frame, const viewer_state &state, const file_side &side_a,
+                     const file_side &side_b) {
+    const screen_layout l = layout_for(state);
     if (state.aligned) {
-        draw_map(state.map, state.map.cell_states, state.top_offset);
-        draw_aligned_rows(state, state.rows - 7, state.rows - 2);
-        draw_aligned_names_row(state, state.rows - 8);
+        draw_map(frame, l.map_x, l.map_y, state.map, state.map.cell_states, state.top_offset);
+        draw_aligned_rows(frame, state, l.first_byte_row, l.end_byte_row);
+        draw_aligned_names_row(frame, state, l.names_row);
         return;
     }
-    const row_layout g = row_geometry(state);
-    draw_offset_column(state.rows - 7, state.rows - 2, state.top_offset, g.digits, g.bytes_per_row);
+    const row_layout &g = l.row;
+    draw_offset_column(frame, l.first_byte_row, l.end_byte_row, state.top_offset, g.digits,
+                       g.bytes_per_row);
     // The rows are read first: what they learn about a file's end shows in
     // the map of the same screen.
     const pair_source source = source_of(state);
-    draw_byte_rows(state.rows - 7, state.rows - 2, source, state.top_offset, g, state.mode);
+    draw_byte_rows(frame, l.first_byte_row, l.end_byte_row, source, state.top_offset, g,
+                   state.mode);
     const bool end_known = state.ends.a != known_ends::NO_END || state.ends.b != known_ends::NO_END;
-    draw_map(state.map,
+    draw_map(frame, l.map_x, l.map_y, state.map,
              end_known ? states_now(state.map, span_now_a(source), span_now_b(source))
                        : state.map.cell_states,
              state.top_offset);
-    draw_names_row(state.rows - 8, side_a, side_b, g, state.shift);
+    draw_names_row(frame, l.names_row, side_a, side_b, g, state.shift);
 }

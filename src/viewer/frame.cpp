@@ -1,11 +1,13 @@
-// The screen frame: both bars and the colour scheme that all drawing follows.
+// The screen frame: both bars, the bottom bar's prompt and messages, and the
+// whole screen of a state composed from its parts.
 #include "viewer.h"
+
+#include "aligned_view.h"
+#include "help.h"
+#include "layout.h"
 
 #include <algorithm>
 #include <cinttypes>
-#include <curses.h>
-#include <cwchar>
-#include <cwctype>
 #include <vector>
 
 std::string status_text(int mode, int view) {
@@ -23,79 +25,69 @@ std::string offset_label(uint64_t top_offset) {
     return label;
 }
 
-void init_colour_pairs() {
-    init_pair(PAIR_SAME, COLOR_WHITE, COLOR_BLUE);
-    init_pair(PAIR_DIFFERENT, COLOR_WHITE, COLOR_RED);
-    init_pair(PAIR_NO_DATA, COLOR_BLACK, COLOR_CYAN);
-    init_pair(PAIR_CURSOR, COLOR_BLACK, COLOR_YELLOW);
-    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
-}
-
-int frame_attribute() {
-    return static_cast<int>(COLOR_PAIR(PAIR_FRAME) | A_BOLD);
-}
-
-void draw_bar(int row, int cols) {
-    if (cols > 0) {
-        const std::vector<chtype> bar(static_cast<size_t>(cols),
-                                      ' ' | static_cast<chtype>(frame_attribute()));
-        mvaddchnstr(row, 0, bar.data(), cols);
+void draw_bar(screen_frame &frame, int row) {
+    if (frame.cols > 0) {
+        const std::vector<frame_cell> bar(static_cast<size_t>(frame.cols),
+                                          frame_cell{' ', look::frame, true});
+        put_cells(frame, row, 0, bar.data(), frame.cols);
     }
 }
 
-void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_offset, int cols,
-                int rows, int view, int mode) {
-    // The first redraw comes before any body has defined the pairs, so the
-    // frame defines the one it uses itself.
-    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
-    const int frame = frame_attribute();
-    attron(frame);
-    draw_bar(0, cols);
-    draw_bar(rows - 1, cols);
-    // A long title goes on into row 1, which is blank, and no further: the
-    // body's rows are the body's.
+void draw_frame(screen_frame &frame, const file_side &side_a, const file_side &side_b,
+                uint64_t top_offset, int view, int mode) {
+    const screen_layout l = layout_for(frame.rows, frame.cols, view);
+    draw_bar(frame, l.top_bar);
+    draw_bar(frame, l.bottom_bar);
+    // A long title goes on into the row below, which is blank, and no
+    // further: the body's rows are the body's.
     const std::string title =
         "bivisor: " + display_name(side_a.name) + " vs. " + display_name(side_b.name);
-    const std::string first = cut_to_columns(title, cols - 2);
-    mvaddstr(0, 2, first.c_str());
-    const std::string second = cut_to_columns(std::string_view(title).substr(first.size()), cols);
-    mvaddstr(1, 0, second.c_str());
+    const std::string first = cut_to_columns(title, l.title_width);
+    put_text(frame, l.top_bar, l.title_col, first, look::frame, true);
+    const std::string second =
+        cut_to_columns(std::string_view(title).substr(first.size()), frame.cols);
+    put_text(frame, l.title_row, 0, second, look::frame, true);
     // The label ends two columns before the right edge and covers the title;
-    // when it does not fit its start column is negative and curses draws nothing.
+    // when it does not fit its start column is negative and nothing is drawn.
     const std::string label = offset_label(top_offset);
-    mvaddstr(0, cols - static_cast<int>(label.size()) - 2, label.c_str());
+    put_text(frame, l.top_bar, l.offset_end - static_cast<int>(label.size()), label, look::frame,
+             true);
     // The bottom row cannot wrap, so a status text too long for it is cut at the edge.
-    mvaddstr(rows - 1, 2, status_text(mode, view).c_str());
-    attroff(frame);
+    put_text(frame, l.bottom_bar, l.bar_text_col, status_text(mode, view), look::frame, true);
 }
 
-void draw_bottom_text(int rows, int cols, const std::string &text) {
-    // Defined here too: a long task may show its progress before any redraw.
-    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
-    const int frame = frame_attribute();
-    attron(frame);
-    draw_bar(rows - 1, cols);
+void draw_bottom_text(screen_frame &frame, const std::string &text) {
+    const screen_layout l = layout_for(frame.rows, frame.cols, VIEW_MIXED);
+    draw_bar(frame, l.bottom_bar);
     // The bottom row cannot wrap: what does not fit is cut at the edge.
-    mvaddstr(rows - 1, 2, text.c_str());
-    attroff(frame);
+    put_text(frame, l.bottom_bar, l.bar_text_col, text, look::frame, true);
 }
 
-void draw_bottom_line(const viewer_state &state) {
+void draw_bottom_line(screen_frame &frame, const viewer_state &state) {
     const bool prompting = state.prompt.kind != prompt_kind::none;
-    curs_set(prompting ? 1 : 0);
+    frame.cursor_shown = prompting;
     if (!prompting && state.message.empty()) {
         return;
     }
-    // The prompt keeps the last column free for the cursor after its text.
-    draw_bottom_text(state.rows, state.cols,
-                     prompting ? prompt_line(state.prompt, state.mode, state.cols - 3)
-                               : state.message);
+    const screen_layout l = layout_for(frame.rows, frame.cols, state.view);
+    draw_bottom_text(frame, prompting ? prompt_line(state.prompt, state.mode, l.prompt_width)
+                                      : state.message);
     if (prompting) {
         // The cursor stands after the text, or in the last column when the text is cut.
-        int y = 0;
-        int x = 0;
-        getyx(stdscr, y, x);
-        (void)y;
-        move(state.rows - 1, std::min(x, state.cols - 1));
+        frame.cursor_row = l.bottom_bar;
+        frame.cursor_col = std::min(frame.cursor_col, frame.cols - 1);
     }
+}
+
+void compose_screen(screen_frame &frame, const viewer_state &state) {
+    clear_frame(frame, state.rows, state.cols);
+    draw_frame(frame, *state.side_a, *state.side_b, shown_offset(state), state.view, state.mode);
+    if (state.help) {
+        draw_help(frame, state);
+    } else if (state.view == VIEW_MIXED) {
+        draw_mixed_view(frame, state, *state.side_a, *state.side_b);
+    } else {
+        draw_full_view(frame, state, *state.side_a, *state.side_b);
+    }
+    draw_bottom_line(frame, state);
 }

@@ -4,6 +4,7 @@
 
 #include "aligned_view.h"
 #include "keys.h"
+#include "layout.h"
 #include "viewer.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ namespace {
 // How many byte rows the current view shows: five in the mixed view, all
 // rows between the names row and the blank row above the bottom bar in the full view.
 int rows_shown(const viewer_state &state) {
-    return state.view == VIEW_MIXED ? 5 : state.rows - 5;
+    return byte_rows_shown(layout_for(state.rows, state.cols, state.view));
 }
 
 int column_units_of(const viewer_state &state) {

@@ -2,11 +2,11 @@
 #include "help.h"
 
 #include "keys.h"
+#include "layout.h"
 #include "viewer.h"
 
 #include "offsets.h"
 
-#include <curses.h>
 #include <utility>
 
 const std::vector<key_help> &key_helps() {
@@ -79,7 +79,7 @@ std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t c
     return lines;
 }
 
-void draw_help(const viewer_state &state) {
+void draw_help(screen_frame &frame, const viewer_state &state) {
     const std::vector<std::string> lines =
         help_lines(state.side_a->size, state.side_b->size, state.map.cell_size,
                    state.map.long_cells, state.shift,
@@ -88,22 +88,20 @@ void draw_help(const viewer_state &state) {
                        : std::nullopt);
     // A panel in the names row's colours over the body, from column 2 to
     // two columns before the right edge; lines longer than that are cut.
-    const int width = state.cols - 4;
+    const screen_layout l = layout_for(frame.rows, frame.cols, state.view);
+    const int width = l.help_width;
     if (width <= 0) {
         return;
     }
-    const int pair = static_cast<int>(COLOR_PAIR(PAIR_FRAME));
-    attron(pair);
-    for (int row = 2; row <= state.rows - 3; ++row) {
-        const auto i = static_cast<size_t>(row - 2);
+    for (int row = l.help_first_row; row <= l.help_last_row; ++row) {
+        const auto i = static_cast<size_t>(row - l.help_first_row);
         std::string text = " ";
         if (i < lines.size()) {
             text += lines[i];
         }
         text.resize(static_cast<size_t>(width), ' ');
-        mvaddnstr(row, 2, text.c_str(), width);
+        put_text(frame, row, l.help_col, text, look::frame, false, static_cast<size_t>(width));
     }
-    attroff(pair);
 }
 
 after_key open_help(viewer_state &state, loop_context &, const queued_key &) {

@@ -2,6 +2,8 @@
 // text is data, one entry per key.
 #pragma once
 
+#include "screen_frame.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +29,6 @@ std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t c
                                     uint64_t long_cells, int64_t shift,
                                     std::optional<uint64_t> regions = std::nullopt);
 
-// Draws the help screen as the body of the current view (rows 2 to rows - 3),
-// cut at the edges of small screens.
-void draw_help(const viewer_state &state);
+// Draws the help screen over the body of the current view (the layout's help
+// panel), cut at the edges of small screens.
+void draw_help(screen_frame &frame, const viewer_state &state);

@@ -3,6 +3,8 @@
 // keyboard between chunks.
 #include "aligned_view.h"
 #include "keys.h"
+#include "layout.h"
+#include "present.h"
 #include "terminal.h"
 
 #include <chrono>
@@ -24,11 +26,11 @@ int percent_of(uint64_t done, uint64_t total) {
                : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
 }
 
-// Shows what a long task is doing, and how far it has come, on the bottom bar.
-void show_busy(const viewer_state &state, const char *what, int percent) {
-    draw_bottom_text(state.rows, state.cols,
-                     std::string(what) + " " + std::to_string(percent) + "%");
-    refresh();
+// Shows what a long task is doing, and how far it has come, on the bottom
+// bar; with `blank` the rest of the screen is blanked.
+void show_busy(const viewer_state &state, const char *what, int percent, bool blank = false) {
+    present_bottom_text(state.rows, state.cols,
+                        std::string(what) + " " + std::to_string(percent) + "%", blank);
 }
 
 // When a long task should show its progress and look at the keys: not in
@@ -76,11 +78,10 @@ struct build_watch {
         if (percent == shown_percent) {
             return;
         }
-        if (shown_percent < 0) {
-            erase(); // nothing of the old screen fits the new map
-        }
+        // On the first show nothing of the old screen fits the new map.
+        const bool blank = shown_percent < 0;
         shown_percent = percent;
-        show_busy(state, "Comparing...", percent);
+        show_busy(state, "Comparing...", percent, blank);
     }
 
     void look_at_keys() {
@@ -175,11 +176,12 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
             return loop.failure = build_result::too_small;
         }
         build_watch watch{state, loop, {}};
+        const screen_layout l = layout_for(state.rows, state.cols, state.view);
         bool built = false;
         try {
             built = state.aligned
                         ? build_aligned_map(state, state.rows, state.cols, std::ref(watch))
-                        : build_cell_map(state.map, state.cols - 4, state.rows - 11, state.max_size,
+                        : build_cell_map(state.map, l.map_width, l.map_height, state.max_size,
                                          source_of(state), std::ref(watch), &state.index);
         } catch (const std::bad_alloc &) {
             return loop.failure = build_result::no_memory;

@@ -2,19 +2,19 @@
 // same offsets and those of the aligned view.
 #pragma once
 
+#include "screen_frame.h"
 #include "viewer.h"
 
-#include <curses.h>
 #include <vector>
 
-// Each side of a row goes to the screen as one run of characters that carry
-// their own colour and weight: the same cells as drawing them one by one, at
-// a fraction of the cost on wide screens. The text of a present byte depends
+// Each side of a row goes into the frame as one run of cells that carry
+// their own look and weight: the same cells as putting them one by one, at a
+// fraction of the cost on wide screens. The text of a present byte depends
 // on its value alone, so it is looked up.
 struct row_cells {
-    chtype text[256][2];
+    char text[256][2];
     bool with_text; // hex with text: each byte also as a character beside the hex
-    std::vector<chtype> a, b, chars_a, chars_b;
+    std::vector<frame_cell> a, b, chars_a, chars_b;
 };
 
 // Cells for rows of per_row bytes in the mode.
@@ -24,5 +24,5 @@ row_cells make_row_cells(size_t per_row, int mode);
 // every second byte of a row is bold, on both sides.
 void put_byte_cells(row_cells &cells, size_t i, bool has_a, uint8_t a, bool has_b, uint8_t b);
 
-// Hands the row's cells to curses at the columns of the layout.
-void draw_row_cells(const row_cells &cells, int row, const row_layout &g);
+// Puts the row's cells into the frame at the columns of the layout.
+void draw_row_cells(screen_frame &frame, const row_cells &cells, int row, const row_layout &g);

@@ -5,8 +5,9 @@
 // help.h, terminal.h, and keys.h for what the key loop shares with them.
 //
 // The rules are plain functions of plain values, free of curses calls, so that
-// they can be tested without a terminal; the drawing functions are thin shells
-// around them.
+// they can be tested without a terminal. The drawing functions compose the
+// screen into a frame (screen_frame.h) at the rows and columns of the layout
+// (layout.h); present.h hands a frame to the terminal.
 #pragma once
 
 #include "cell_map.h"
@@ -16,6 +17,7 @@
 #include "names.h"
 #include "offsets.h"
 #include "prompt.h"
+#include "screen_frame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +36,8 @@ struct file_side {
     uint64_t size = 0;          // bytes, taken at start-up
 };
 
-// Colour pairs; the first three equal the cell state codes.
+// Colour pairs; the first three equal the cell state codes, and each equals
+// the number of its look (screen_frame.h).
 constexpr short PAIR_SAME = 1;      // white on blue: equal on both sides
 constexpr short PAIR_DIFFERENT = 2; // white on red: differs, or only this side has it
 constexpr short PAIR_NO_DATA = 3;   // black on cyan: this side has no byte there
@@ -106,26 +109,24 @@ std::string status_text(int mode, int view);
 // The offset label of the top bar: " 0x" and at least four lower-case hex digits.
 std::string offset_label(uint64_t top_offset);
 
-// Defines the five colour pairs; needs start_color.
-void init_colour_pairs();
+// Fills a frame's row with the bar's blanks, the last column included.
+void draw_bar(screen_frame &frame, int row);
 
-// The attribute of both bars and all text on them.
-int frame_attribute();
-
-// Fills a screen row with the bar's blanks, the last column included.
-void draw_bar(int row, int cols);
-
-// Draws both bars: title and offset label on row 0, status text on the last row.
-void draw_frame(const file_side &side_a, const file_side &side_b, uint64_t top_offset, int cols,
-                int rows, int view, int mode);
+// Draws both bars: title and offset label on the top bar, status text on the bottom bar.
+void draw_frame(screen_frame &frame, const file_side &side_a, const file_side &side_b,
+                uint64_t top_offset, int view, int mode);
 
 // Replaces the bottom bar's text: the bar's blanks, then `text` from column 2.
-void draw_bottom_text(int rows, int cols, const std::string &text);
+void draw_bottom_text(screen_frame &frame, const std::string &text);
 
 // While the prompt is open or a message stands, the bottom bar shows it in
 // place of the status text, cut at the right edge; the terminal's cursor is
 // shown at the end of the prompt's text and hidden otherwise.
-void draw_bottom_line(const viewer_state &state);
+void draw_bottom_line(screen_frame &frame, const viewer_state &state);
+
+// The whole screen of a state: both bars, the body of the view (or the
+// help), and the bottom bar's prompt or message.
+void compose_screen(screen_frame &frame, const viewer_state &state);
 
 // ---- byte rows -------------------------------------------------------------
 
@@ -194,18 +195,21 @@ uint64_t scroll_row_down(uint64_t top_offset, int column_units, uint64_t max_siz
 void scroll_row_up(viewer_state &state);
 void scroll_row_down(viewer_state &state);
 
-void draw_offset_column(int first_row, int end_row, uint64_t start_offset, int digits,
-                        int bytes_per_row);
+// The row labels of rows first_row to end_row - 1, from column 2.
+void draw_offset_column(screen_frame &frame, int first_row, int end_row, uint64_t start_offset,
+                        int digits, int bytes_per_row);
 // The cells of rows first_row to end_row - 1 in the layout g, the first row
 // starting at start_offset; MODE_HEX_TEXT adds each side's bytes as characters.
-void draw_byte_rows(int first_row, int end_row, const pair_source &source, uint64_t start_offset,
-                    const row_layout &g, int mode);
+void draw_byte_rows(screen_frame &frame, int first_row, int end_row, const pair_source &source,
+                    uint64_t start_offset, const row_layout &g, int mode);
 // The base names above both byte columns; side B's shift follows its name.
-void draw_names_row(int row, const file_side &side_a, const file_side &side_b, const row_layout &g,
-                    int64_t shift = 0);
+void draw_names_row(screen_frame &frame, int row, const file_side &side_a, const file_side &side_b,
+                    const row_layout &g, int64_t shift = 0);
 
-// The body of the full view: names row on row 2, byte rows on rows 3 to rows - 3.
-void draw_full_view(const viewer_state &state, const file_side &side_a, const file_side &side_b);
+// The body of the full view: the names row, then byte rows down to the blank
+// row above the bottom bar.
+void draw_full_view(screen_frame &frame, const viewer_state &state, const file_side &side_a,
+                    const file_side &side_b);
 
 // ---- difference map --------------------------------------------------------
 
@@ -232,8 +236,10 @@ void apply_mouse_event(viewer_state &state, int x, int y, unsigned long bstate);
 // Fetches the pending mouse event and applies it to the state.
 void handle_mouse_event(viewer_state &state);
 
-// Draws the map's cells in the given states, and the cursor cell over them.
-void draw_map(const cell_map &map, const std::vector<uint8_t> &states, uint64_t top_offset);
+// Draws the map's cells in the given states from (x, y), and the cursor cell over them.
+void draw_map(screen_frame &frame, int x, int y, const cell_map &map,
+              const std::vector<uint8_t> &states, uint64_t top_offset);
 
-// The body of the mixed view: map, names row on rows - 8, five byte rows below it.
-void draw_mixed_view(const viewer_state &state, const file_side &side_a, const file_side &side_b);
+// The body of the mixed view: the map, the names row below it, five byte rows below that.
+void draw_mixed_view(screen_frame &frame, const viewer_state &state, const file_side &side_a,
+                     const file_side &side_b);

@@ -3,6 +3,7 @@
 #include "aligned_view.h"
 #include "help.h"
 #include "keys.h"
+#include "present.h"
 #include "terminal.h"
 #include "viewer.h"
 
@@ -148,19 +149,12 @@ after_key apply_key(viewer_state &state, loop_context &loop, const queued_key &q
     return apply != nullptr ? apply(state, loop, q) : after_key::redraw;
 }
 
-// Erases and draws the whole screen from the state; the next key read shows it.
+// Composes the whole screen from the state and shows it. The frame is kept
+// from one redraw to the next only to spare allocating its cells each time.
 void redraw(const viewer_state &state) {
-    erase();
-    draw_frame(*state.side_a, *state.side_b, shown_offset(state), state.cols, state.rows,
-               state.view, state.mode);
-    if (state.help) {
-        draw_help(state);
-    } else if (state.view == VIEW_MIXED) {
-        draw_mixed_view(state, *state.side_a, *state.side_b);
-    } else {
-        draw_full_view(state, *state.side_a, *state.side_b);
-    }
-    draw_bottom_line(state);
+    static screen_frame frame;
+    compose_screen(frame, state);
+    present(frame);
 }
 
 } // namespace

@@ -1,0 +1,57 @@
+// The screen's layout: every row and column that the rules and the drawing
+// use is decided here, from the screen's size, the view and the row settings.
+#include "layout.h"
+
+#include <algorithm>
+
+screen_layout layout_for(int rows, int cols, int view, int mode, bool grid, int digits,
+                         bool label_b) {
+    screen_layout l;
+    l.rows = rows;
+    l.cols = cols;
+    l.top_bar = 0;
+    l.title_col = 2;
+    l.title_width = cols - 2;
+    l.title_row = 1; // blank otherwise: the body starts below it
+    l.offset_end = cols - 2;
+    l.bottom_bar = rows - 1;
+    l.bar_text_col = 2;
+    l.prompt_col = 2;
+    l.prompt_width = cols - 3;
+    // Two blank columns at each side of the map; below it nine rows: a blank
+    // one, the names row, five byte rows, a blank one and the bottom bar.
+    l.map_x = 2;
+    l.map_y = 2;
+    l.map_width = cols - 4;
+    l.map_height = rows - 11;
+    l.map_click_end = l.map_y + l.map_height + 2;
+    if (view == VIEW_MIXED) {
+        l.names_row = rows - 8;
+        l.first_byte_row = rows - 7;
+    } else {
+        l.names_row = 2;
+        l.first_byte_row = 3;
+    }
+    // One blank row between the byte rows and the bottom bar.
+    l.end_byte_row = rows - 2;
+    l.row = layout_rows(cols, digits, mode, grid, label_b);
+    l.help_first_row = 2;
+    l.help_last_row = rows - 3;
+    l.help_col = 2;
+    l.help_width = cols - 4;
+    return l;
+}
+
+screen_layout layout_for(const viewer_state &state) {
+    if (state.aligned) {
+        const uint64_t largest = std::max(state.side_a->size, state.side_b->size);
+        return layout_for(state.rows, state.cols, state.view, state.mode, state.grid,
+                          label_digits(largest), true);
+    }
+    return layout_for(state.rows, state.cols, state.view, state.mode, state.grid,
+                      label_digits(state.max_size));
+}
+
+int byte_rows_shown(const screen_layout &l) {
+    return l.end_byte_row - l.first_byte_row;
+}

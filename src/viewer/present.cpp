@@ -1,0 +1,127 @@
+// Presenting frames: the colour pairs, the look of each cell as curses
+// attributes, each changed row handed over in one call, the cursor, and the
+// refresh. Curses still sends only what differs from the terminal's screen
+// (and scrolls where it can); rows that did not change since the last frame
+// are not even handed over, so a key costs no more than its changes.
+#include "present.h"
+
+#include "viewer.h"
+
+#include <curses.h>
+#include <cwchar>
+#include <vector>
+
+namespace {
+
+// The frame on the screen now, and whether there is one.
+screen_frame shown;
+bool shown_any = false;
+
+// The colour pairs are defined once, before the first frame.
+void define_colour_pairs() {
+    init_pair(PAIR_SAME, COLOR_WHITE, COLOR_BLUE);
+    init_pair(PAIR_DIFFERENT, COLOR_WHITE, COLOR_RED);
+    init_pair(PAIR_NO_DATA, COLOR_BLACK, COLOR_CYAN);
+    init_pair(PAIR_CURSOR, COLOR_BLACK, COLOR_YELLOW);
+    init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
+}
+
+// The attribute of each look, plain and bold; a look's number is its colour pair's.
+struct look_attributes {
+    chtype of[LOOK_COUNT][2];
+
+    look_attributes() {
+        for (int i = 0; i < LOOK_COUNT; ++i) {
+            of[i][0] = COLOR_PAIR(i);
+            of[i][1] = COLOR_PAIR(i) | A_BOLD;
+        }
+    }
+
+    chtype operator()(const frame_cell &cell) const {
+        return of[static_cast<int>(cell.role)][cell.bold ? 1 : 0];
+    }
+};
+
+// A row of one-byte characters, as one run of chtypes.
+void hand_over_single_byte(const screen_frame &frame, int row, const look_attributes &looks,
+                           std::vector<chtype> &line) {
+    line.resize(static_cast<size_t>(frame.cols));
+    const frame_cell *cells = &cell_at(frame, row, 0);
+    for (int c = 0; c < frame.cols; ++c) {
+        line[static_cast<size_t>(c)] = static_cast<unsigned char>(cells[c].ch) | looks(cells[c]);
+    }
+    mvaddchnstr(row, 0, line.data(), frame.cols);
+}
+
+// A row with characters of more than one byte: one complex character per
+// character (a wide one takes two columns by itself), with combining marks.
+void hand_over_wide(const screen_frame &frame, int row, const look_attributes &looks) {
+    std::vector<cchar_t> line;
+    for (int c = 0; c < frame.cols; ++c) {
+        const frame_cell &cell = cell_at(frame, row, c);
+        if (cell.columns == WIDE_SECOND) {
+            continue;
+        }
+        const std::string text = cell_text(frame, cell);
+        wchar_t wide[CCHARW_MAX + 1] = {};
+        std::mbstate_t state{};
+        size_t n = 0;
+        for (size_t i = 0; i < text.size() && n < CCHARW_MAX;) {
+            const size_t used = mbrtowc(&wide[n], text.data() + i, text.size() - i, &state);
+            if (used == 0 || used > text.size() - i) {
+                wide[n] = static_cast<unsigned char>(text[i]);
+                state = std::mbstate_t{};
+                ++i;
+            } else {
+                i += used;
+            }
+            ++n;
+        }
+        const chtype attribute = looks(cell);
+        cchar_t character{};
+        setcchar(&character, wide, static_cast<attr_t>(attribute & A_ATTRIBUTES & ~A_COLOR),
+                 static_cast<short>(PAIR_NUMBER(attribute)), nullptr);
+        line.push_back(character);
+    }
+    mvadd_wchnstr(row, 0, line.data(), static_cast<int>(line.size()));
+}
+
+} // namespace
+
+void present(const screen_frame &frame) {
+    static const bool pairs_defined = (define_colour_pairs(), true);
+    (void)pairs_defined;
+    static const look_attributes looks;
+    static std::vector<chtype> line;
+    // Everything is handed over when the size changed; otherwise a row
+    // that curses saw drawn on since the last frame (a resize keeps rows
+    // it then blanks, say) is handed over too.
+    const bool all = !shown_any || shown.rows != frame.rows || shown.cols != frame.cols ||
+                     getmaxy(stdscr) != frame.rows || getmaxx(stdscr) != frame.cols;
+    for (int r = 0; r < frame.rows; ++r) {
+        if (!all && !is_linetouched(stdscr, r) && same_row(shown, frame, r)) {
+            continue;
+        }
+        if (row_is_single_byte(frame, r)) {
+            hand_over_single_byte(frame, r, looks, line);
+        } else {
+            hand_over_wide(frame, r, looks);
+        }
+    }
+    curs_set(frame.cursor_shown ? 1 : 0);
+    move(frame.cursor_row, frame.cursor_col);
+    refresh();
+    shown = frame;
+    shown_any = true;
+}
+
+void present_bottom_text(int rows, int cols, const std::string &text, bool blank) {
+    screen_frame frame = shown;
+    if (blank) {
+        clear_frame(frame, rows, cols);
+    } else {
+        fit_frame(frame, rows, cols);
+    }
+    draw_bottom_text(frame, text);
+    present(frame);
+}
