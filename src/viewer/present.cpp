@@ -9,6 +9,7 @@
 
 #include <curses.h>
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,7 +89,7 @@ void hand_over_wide(const screen_frame &frame, int row, const look_attributes &l
 
 } // namespace
 
-void present(const screen_frame &frame) {
+void present(screen_frame &frame) {
     static const bool pairs_defined = (define_colour_pairs(), true);
     (void)pairs_defined;
     static const look_attributes looks;
@@ -111,7 +112,7 @@ void present(const screen_frame &frame) {
     curs_set(frame.cursor_shown ? 1 : 0);
     move(frame.cursor_row, frame.cursor_col);
     refresh();
-    shown = frame;
+    std::swap(shown, frame);
     shown_any = true;
 }
 

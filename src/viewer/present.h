@@ -9,8 +9,10 @@
 // Shows a frame: the rows that differ from the frame shown before (all of
 // them after a change of size, or when anything else drew on the screen),
 // the terminal's cursor where the frame puts it, shown or hidden, and the
-// terminal brought up to date.
-void present(const screen_frame &frame);
+// terminal brought up to date. The frame is kept as the one shown, and
+// `frame` is given back the one shown before, to compose the next one in
+// without allocating its cells again.
+void present(screen_frame &frame);
 
 // A long task's progress: the screen as last shown, or a blank one when
 // `blank` (nothing of the old screen fits a new map), made rows x cols, with

@@ -3,13 +3,14 @@
 #include "screen_frame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 
 void clear_frame(screen_frame &frame, int rows, int cols) {
     frame.rows = std::max(rows, 0);
     frame.cols = std::max(cols, 0);
-    frame.cells.assign(static_cast<size_t>(frame.rows) * static_cast<size_t>(frame.cols),
-                       frame_cell{});
+    frame.cells.resize(static_cast<size_t>(frame.rows) * static_cast<size_t>(frame.cols));
+    std::fill(frame.cells.begin(), frame.cells.end(), frame_cell{});
     frame.texts.clear();
     frame.cursor_row = 0;
     frame.cursor_col = 0;
@@ -59,15 +60,29 @@ std::string cell_text(const screen_frame &frame, const frame_cell &cell) {
 }
 
 bool row_is_single_byte(const screen_frame &frame, int row) {
+    if (frame.texts.empty()) {
+        return true; // every longer character has a text
+    }
     const frame_cell *cells = &cell_at(frame, row, 0);
     return std::none_of(cells, cells + frame.cols,
                         [](const frame_cell &c) { return c.text != 0 || c.columns != ONE_COLUMN; });
 }
 
 bool same_row(const screen_frame &a, const screen_frame &b, int row) {
+    static_assert(sizeof(frame_cell) == 8, "cells compare as bytes: no padding");
     const frame_cell *x = &cell_at(a, row, 0);
     const frame_cell *y = &cell_at(b, row, 0);
-    for (int c = 0; c < a.cols; ++c) {
+    const auto count = static_cast<size_t>(a.cols);
+    const bool same_bytes = memcmp(x, y, count * sizeof(frame_cell)) == 0;
+    // Rows of one-byte characters, nearly all of them, are told apart by
+    // their bytes; those with longer characters by the texts as well.
+    if (same_bytes && row_is_single_byte(a, row)) {
+        return true;
+    }
+    if (!same_bytes && row_is_single_byte(a, row) && row_is_single_byte(b, row)) {
+        return false;
+    }
+    for (size_t c = 0; c < count; ++c) {
         if (x[c].ch != y[c].ch || x[c].role != y[c].role || x[c].bold != y[c].bold ||
             x[c].columns != y[c].columns || (x[c].text == 0) != (y[c].text == 0) ||
             (x[c].text != 0 && a.texts[x[c].text - 1] != b.texts[y[c].text - 1])) {
@@ -216,13 +231,16 @@ void put_cells(screen_frame &frame, int row, int col, const frame_cell *cells, i
     if (row < 0 || row >= frame.rows || col < 0 || col >= frame.cols) {
         return;
     }
-    const int n = std::min(count, frame.cols - col);
-    for (int i = 0; i < n; ++i) {
-        free_cell(frame, row, col + i);
-    }
-    std::copy(cells, cells + std::max(n, 0), &cell_at(frame, row, col));
     frame.cursor_row = row;
     frame.cursor_col = col;
+    const int n = std::min(count, frame.cols - col);
+    if (n <= 0) {
+        return;
+    }
+    // Only the run's ends can cut a wide character in half.
+    free_cell(frame, row, col);
+    free_cell(frame, row, col + n - 1);
+    std::copy(cells, cells + n, &cell_at(frame, row, col));
 }
 
 std::vector<std::string> frame_text_lines(const screen_frame &frame) {
