@@ -64,13 +64,6 @@ int side_b_column(const row_layout &g) {
     return g.side_b;
 }
 
-short byte_pair(bool present, uint8_t value, bool other_present, uint8_t other_value) {
-    if (!present) {
-        return PAIR_NO_DATA;
-    }
-    return other_present && other_value == value ? PAIR_SAME : PAIR_DIFFERENT;
-}
-
 byte_cell make_byte_cell(bool present, uint8_t value, bool other_present, uint8_t other_value,
                          int mode) {
     byte_cell cell{{' ', ' ', '\0'}, byte_pair(present, value, other_present, other_value)};
@@ -220,21 +213,6 @@ row_cells make_row_cells(size_t per_row, int mode) {
     cells.chars_a.resize(cells.with_text ? per_row : 0);
     cells.chars_b.resize(cells.with_text ? per_row : 0);
     return cells;
-}
-
-void put_byte_cells(row_cells &cells, size_t i, bool has_a, uint8_t a, bool has_b, uint8_t b) {
-    const bool bold = i % 2 == 1;
-    const auto look_a = static_cast<look>(byte_pair(has_a, a, has_b, b));
-    const auto look_b = static_cast<look>(byte_pair(has_b, b, has_a, a));
-    cells.a[2 * i] = frame_cell{has_a ? cells.text[a][0] : ' ', look_a, bold};
-    cells.a[2 * i + 1] = frame_cell{has_a ? cells.text[a][1] : ' ', look_a, bold};
-    cells.b[2 * i] = frame_cell{has_b ? cells.text[b][0] : ' ', look_b, bold};
-    cells.b[2 * i + 1] = frame_cell{has_b ? cells.text[b][1] : ' ', look_b, bold};
-    if (cells.with_text) {
-        // Beside the hex cells, each byte as a character in its cell's look, never bold.
-        cells.chars_a[i] = frame_cell{has_a ? byte_character(a) : ' ', look_a};
-        cells.chars_b[i] = frame_cell{has_b ? byte_character(b) : ' ', look_b};
-    }
 }
 
 void draw_row_cells(screen_frame &frame, const row_cells &cells, int row, const row_layout &g) {

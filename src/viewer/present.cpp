@@ -18,6 +18,13 @@ namespace {
 screen_frame shown;
 bool shown_any = false;
 
+// Its rows of one-byte characters as they were handed over, shown.cols
+// chtypes a row, and which rows have one: a row that shows again one row
+// lower or higher (the byte rows scrolled by a row) is handed over again
+// without being converted again.
+std::vector<chtype> shown_lines;
+std::vector<char> shown_has_line;
+
 // The colour pairs are defined once, before the first frame.
 void define_colour_pairs() {
     init_pair(PAIR_SAME, COLOR_WHITE, COLOR_BLUE);
@@ -29,29 +36,27 @@ void define_colour_pairs() {
 
 // The attribute of each look, plain and bold; a look's number is its colour pair's.
 struct look_attributes {
-    chtype of[LOOK_COUNT][2];
+    chtype of[LOOK_COUNT * 2]; // look number * 2, plus 1 when bold
 
     look_attributes() {
         for (int i = 0; i < LOOK_COUNT; ++i) {
-            of[i][0] = COLOR_PAIR(i);
-            of[i][1] = COLOR_PAIR(i) | A_BOLD;
+            of[2 * i] = COLOR_PAIR(i);
+            of[2 * i + 1] = COLOR_PAIR(i) | A_BOLD;
         }
     }
 
     chtype operator()(const frame_cell &cell) const {
-        return of[static_cast<int>(cell.role)][cell.bold ? 1 : 0];
+        return of[(static_cast<unsigned>(cell.role) << 1) | static_cast<unsigned>(cell.bold)];
     }
 };
 
-// A row of one-byte characters, as one run of chtypes.
-void hand_over_single_byte(const screen_frame &frame, int row, const look_attributes &looks,
-                           std::vector<chtype> &line) {
-    line.resize(static_cast<size_t>(frame.cols));
+// A row of one-byte characters as a run of chtypes.
+void convert_single_byte(const screen_frame &frame, int row, const look_attributes &looks,
+                         chtype *out) {
     const frame_cell *cells = &cell_at(frame, row, 0);
     for (int c = 0; c < frame.cols; ++c) {
-        line[static_cast<size_t>(c)] = static_cast<unsigned char>(cells[c].ch) | looks(cells[c]);
+        out[c] = static_cast<unsigned char>(cells[c].ch) | looks(cells[c]);
     }
-    mvaddchnstr(row, 0, line.data(), frame.cols);
 }
 
 // A row with characters of more than one byte: one complex character per
@@ -93,26 +98,55 @@ void present(screen_frame &frame) {
     static const bool pairs_defined = (define_colour_pairs(), true);
     (void)pairs_defined;
     static const look_attributes looks;
-    static std::vector<chtype> line;
+    static std::vector<chtype> lines;
+    static std::vector<char> has_line;
     // Everything is handed over when the size changed; otherwise a row
     // that curses saw drawn on since the last frame (a resize keeps rows
     // it then blanks, say) is handed over too.
     const bool all = !shown_any || shown.rows != frame.rows || shown.cols != frame.cols ||
                      getmaxy(stdscr) != frame.rows || getmaxx(stdscr) != frame.cols;
+    const auto width = static_cast<size_t>(frame.cols);
+    lines.resize(static_cast<size_t>(frame.rows) * width);
+    has_line.assign(static_cast<size_t>(frame.rows), 0);
+    const auto line_of = [&](std::vector<chtype> &from, int row) {
+        return from.data() + static_cast<size_t>(row) * width;
+    };
     for (int r = 0; r < frame.rows; ++r) {
+        const auto i = static_cast<size_t>(r);
+        chtype *out = line_of(lines, r);
         if (!all && !is_linetouched(stdscr, r) && same_row(shown, frame, r)) {
+            if (shown_has_line[i] != 0) {
+                std::copy_n(line_of(shown_lines, r), width, out);
+                has_line[i] = 1;
+            }
             continue;
         }
-        if (row_is_single_byte(frame, r)) {
-            hand_over_single_byte(frame, r, looks, line);
-        } else {
+        if (!row_is_single_byte(frame, r)) {
             hand_over_wide(frame, r, looks);
+            continue;
         }
+        int from = -1;
+        for (const int k : {r + 1, r - 1}) {
+            if (!all && k >= 0 && k < frame.rows && shown_has_line[static_cast<size_t>(k)] != 0 &&
+                same_row(shown, k, frame, r)) {
+                from = k;
+                break;
+            }
+        }
+        if (from >= 0) {
+            std::copy_n(line_of(shown_lines, from), width, out);
+        } else {
+            convert_single_byte(frame, r, looks, out);
+        }
+        has_line[i] = 1;
+        mvaddchnstr(r, 0, out, frame.cols);
     }
     curs_set(frame.cursor_shown ? 1 : 0);
     move(frame.cursor_row, frame.cursor_col);
     refresh();
     std::swap(shown, frame);
+    std::swap(shown_lines, lines);
+    std::swap(shown_has_line, has_line);
     shown_any = true;
 }
 

@@ -10,7 +10,15 @@ void clear_frame(screen_frame &frame, int rows, int cols) {
     frame.rows = std::max(rows, 0);
     frame.cols = std::max(cols, 0);
     frame.cells.resize(static_cast<size_t>(frame.rows) * static_cast<size_t>(frame.cols));
-    std::fill(frame.cells.begin(), frame.cells.end(), frame_cell{});
+    // The first row blank, then copied down in bulk: far fewer steps than
+    // one cell at a time.
+    if (!frame.cells.empty()) {
+        const auto width = static_cast<size_t>(frame.cols);
+        std::fill_n(frame.cells.begin(), width, frame_cell{});
+        for (size_t at = width; at < frame.cells.size(); at += width) {
+            std::copy_n(frame.cells.begin(), width, frame.cells.begin() + static_cast<long>(at));
+        }
+    }
     frame.texts.clear();
     frame.cursor_row = 0;
     frame.cursor_col = 0;
@@ -69,17 +77,21 @@ bool row_is_single_byte(const screen_frame &frame, int row) {
 }
 
 bool same_row(const screen_frame &a, const screen_frame &b, int row) {
+    return same_row(a, row, b, row);
+}
+
+bool same_row(const screen_frame &a, int row_a, const screen_frame &b, int row_b) {
     static_assert(sizeof(frame_cell) == 8, "cells compare as bytes: no padding");
-    const frame_cell *x = &cell_at(a, row, 0);
-    const frame_cell *y = &cell_at(b, row, 0);
+    const frame_cell *x = &cell_at(a, row_a, 0);
+    const frame_cell *y = &cell_at(b, row_b, 0);
     const auto count = static_cast<size_t>(a.cols);
     const bool same_bytes = memcmp(x, y, count * sizeof(frame_cell)) == 0;
     // Rows of one-byte characters, nearly all of them, are told apart by
     // their bytes; those with longer characters by the texts as well.
-    if (same_bytes && row_is_single_byte(a, row)) {
+    if (same_bytes && row_is_single_byte(a, row_a)) {
         return true;
     }
-    if (!same_bytes && row_is_single_byte(a, row) && row_is_single_byte(b, row)) {
+    if (!same_bytes && row_is_single_byte(a, row_a) && row_is_single_byte(b, row_b)) {
         return false;
     }
     for (size_t c = 0; c < count; ++c) {

@@ -74,6 +74,9 @@ bool row_is_single_byte(const screen_frame &frame, int row);
 // Whether row `row` of both frames (of the same width) shows the same.
 bool same_row(const screen_frame &a, const screen_frame &b, int row);
 
+// Whether row `row_a` of frame a shows what row `row_b` of frame b (of the same width) does.
+bool same_row(const screen_frame &a, int row_a, const screen_frame &b, int row_b);
+
 // Text put as the terminal prints it from (row, col) in a look: a row that
 // ends goes on at the start of the next one, and at the bottom right corner
 // the text stops; a wide character that does not fit the rest of a row

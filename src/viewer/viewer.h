@@ -171,7 +171,12 @@ struct byte_cell {
 
 // The colour pair of one side's byte at an offset: the same, different, or
 // no data when this side has no byte there.
-short byte_pair(bool present, uint8_t value, bool other_present, uint8_t other_value);
+inline short byte_pair(bool present, uint8_t value, bool other_present, uint8_t other_value) {
+    if (!present) {
+        return PAIR_NO_DATA;
+    }
+    return other_present && other_value == value ? PAIR_SAME : PAIR_DIFFERENT;
+}
 
 // The cell of one side's byte at an offset, given whether each side has a
 // byte there and what it is; any mode other than MODE_ASCII shows hex.
