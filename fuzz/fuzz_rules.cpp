@@ -2,11 +2,11 @@
 // and mouse events. Every property checked here is one the viewer relies on.
 #include "find.h"
 #include "go_to.h"
+#include "key_event.h"
 #include "viewer.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <curses.h>
 #include <string_view>
 
 namespace {
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const auto key = static_cast<int>(static_cast<int32_t>(take(data, size, 4)));
     const int x = static_cast<int>(static_cast<int32_t>(take(data, size, 4)));
     const int y = static_cast<int>(static_cast<int32_t>(take(data, size, 4)));
-    const unsigned long bstate = take(data, size, 4);
-    const int view = static_cast<int>(take(data, size, 1) % 2);
+    const auto buttons = static_cast<unsigned>(take(data, size, 4));
+    const auto view = static_cast<view_kind>(take(data, size, 1) % 2);
 
     cell_map map;
     build_partition(map, cols - 4, rows - 11, max_size); // the map of a rows x cols screen
@@ -64,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(stops(k) && (k == 0 || !stops(k - 1)));
 
     // Arrow targets (any other key stays) are valid cells within the extent.
-    for (const int any : {key, KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN}) {
+    for (const int any : {key, LEFT_KEY, RIGHT_KEY, UP_KEY, DOWN_KEY}) {
         const int t = map_target_cell(k, any, map.map_width, map.cell_count);
         check(t >= 0 && t < map.cell_count && at(t) <= max_size);
     }
 
     // The mouse only ever points at a cell of the map.
     const mouse_action m =
-        decide_mouse(x, y, bstate, view, rows, cols, map.map_width, map.cell_count);
+        decide_mouse(x, y, buttons, view, rows, cols, map.map_width, map.cell_count);
     check(!m.move || (m.cell >= 0 && m.cell < map.cell_count));
     check(!(m.move || m.open_full) || view == VIEW_MIXED);
 
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (const std::optional<uint64_t> to = parse_offset(text, top, max_size)) {
         check(max_size == 0 ? *to == 0 : *to < max_size);
     }
-    for (int mode : {MODE_ASCII, MODE_HEX}) {
+    for (const byte_mode mode : {MODE_ASCII, MODE_HEX}) {
         if (const auto pattern = parse_pattern(text, mode != MODE_ASCII)) {
             check(!pattern->empty() && pattern->size() <= text.size());
         }

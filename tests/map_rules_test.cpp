@@ -1,9 +1,9 @@
 // The pure rules of the difference map: partition, states, cursor, arrows, mouse.
 #include "file_pair.h"
+#include "key_event.h"
 #include "viewer.h"
 
 #include <algorithm>
-#include <curses.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -140,9 +140,9 @@ TEST(ArrowKeys, TargetCellsAtTheEdges) {
         int target;
     };
     const arrow_case cases[] = {
-        {5, KEY_LEFT, 4},      {0, KEY_LEFT, 0},      {5, KEY_RIGHT, 6},  {1063, KEY_RIGHT, 1063},
-        {40, KEY_UP, 0},       {100, KEY_UP, 24},     {3, KEY_DOWN, 79},  {1000, KEY_DOWN, 1063},
-        {987, KEY_DOWN, 1063}, {988, KEY_DOWN, 1063}, {987, KEY_UP, 911},
+        {5, LEFT_KEY, 4},      {0, LEFT_KEY, 0},      {5, RIGHT_KEY, 6},  {1063, RIGHT_KEY, 1063},
+        {40, UP_KEY, 0},       {100, UP_KEY, 24},     {3, DOWN_KEY, 79},  {1000, DOWN_KEY, 1063},
+        {987, DOWN_KEY, 1063}, {988, DOWN_KEY, 1063}, {987, UP_KEY, 911},
     };
     for (const arrow_case &c : cases) {
         EXPECT_EQ(map_target_cell(c.k, c.key, 76, 1064), c.target) << c.k << " " << c.key;
@@ -158,26 +158,26 @@ TEST(ArrowKeys, MoveTheOffsetToCellStarts) {
         move_map_cursor(state, key);
         return state.top_offset;
     };
-    EXPECT_EQ(after(4716, KEY_LEFT), 3760u);
-    EXPECT_EQ(after(4716, KEY_RIGHT), 5640u);
-    EXPECT_EQ(after(999077, KEY_RIGHT), 999061u);
-    EXPECT_EQ(after(16, KEY_LEFT), 0u);
+    EXPECT_EQ(after(4716, LEFT_KEY), 3760u);
+    EXPECT_EQ(after(4716, RIGHT_KEY), 5640u);
+    EXPECT_EQ(after(999077, RIGHT_KEY), 999061u);
+    EXPECT_EQ(after(16, LEFT_KEY), 0u);
 
     state.max_size = 10;
     build_partition(state.map, 76, 14, state.max_size);
-    EXPECT_EQ(after(10, KEY_RIGHT), 10u);
-    EXPECT_EQ(after(3, KEY_DOWN), 10u);
-    EXPECT_EQ(after(10, KEY_UP), 0u);
+    EXPECT_EQ(after(10, RIGHT_KEY), 10u);
+    EXPECT_EQ(after(3, DOWN_KEY), 10u);
+    EXPECT_EQ(after(10, UP_KEY), 0u);
 }
 
 TEST(Mouse, ClickAreaAndViews) {
     // 80 x 25, map 76 x 14 = 1064 cells; the click area is columns 2-77, rows 2-17.
-    const unsigned long click = BUTTON1_CLICKED;
-    const unsigned long twice = BUTTON1_DOUBLE_CLICKED;
+    const unsigned click = MOUSE_CLICKED;
+    const unsigned twice = MOUSE_DOUBLE_CLICKED;
     struct mouse_case {
         int x, y;
-        unsigned long bstate;
-        int view;
+        unsigned buttons;
+        view_kind view;
         bool move;
         int cell;
         bool open_full;
@@ -198,10 +198,10 @@ TEST(Mouse, ClickAreaAndViews) {
         {7, 2, click | twice, VIEW_MIXED, true, 5, true},
         {7, 2, click, VIEW_FULL, false, 0, false},
         {7, 2, twice, VIEW_FULL, false, 0, false},
-        {7, 2, BUTTON1_PRESSED, VIEW_MIXED, false, 5, false},
+        {7, 2, MOUSE_OTHER, VIEW_MIXED, false, 5, false},
     };
     for (const mouse_case &c : cases) {
-        const mouse_action a = decide_mouse(c.x, c.y, c.bstate, c.view, 25, 80, 76, 1064);
+        const mouse_action a = decide_mouse(c.x, c.y, c.buttons, c.view, 25, 80, 76, 1064);
         EXPECT_EQ(a.move, c.move) << c.x << "," << c.y;
         if (c.move) {
             EXPECT_EQ(a.cell, c.cell) << c.x << "," << c.y;

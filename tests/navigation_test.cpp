@@ -1,9 +1,9 @@
 // Going anywhere and the prompt: the go-to text, End, a screenful, and the
 // prompt's line editing.
 #include "go_to.h"
+#include "key_event.h"
 #include "offsets.h"
 #include "prompt.h"
-#include "terminal.h"
 #include "viewer.h"
 
 #include <chrono>
@@ -179,19 +179,19 @@ TEST(Prompt, EditingKeys) {
     EXPECT_EQ(p.text, "0x1F");
     EXPECT_EQ(prompt_line(p, MODE_ASCII), "Go to offset: 0x1F");
     // Keys that cannot be text are refused: control characters, function keys.
-    for (int key : {int{'\t'}, 0, 1, 31, KEY_LEFT, KEY_F(2), 256}) {
+    for (int key : {int{'\t'}, 0, 1, 31, LEFT_KEY, OTHER_KEY, 256}) {
         EXPECT_EQ(edit_prompt(p, key), prompt_outcome::refused) << key;
     }
     EXPECT_EQ(p.text, "0x1F");
-    EXPECT_EQ(edit_prompt(p, KEY_BACKSPACE), prompt_outcome::editing);
+    EXPECT_EQ(edit_prompt(p, BACKSPACE_KEY), prompt_outcome::editing);
     EXPECT_EQ(edit_prompt(p, 127), prompt_outcome::editing);
     EXPECT_EQ(p.text, "0x");
     EXPECT_EQ(edit_prompt(p, 21), prompt_outcome::editing); // Ctrl-U
     EXPECT_EQ(p.text, "");
-    EXPECT_EQ(edit_prompt(p, KEY_BACKSPACE), prompt_outcome::editing);
+    EXPECT_EQ(edit_prompt(p, BACKSPACE_KEY), prompt_outcome::editing);
     EXPECT_EQ(edit_prompt(p, '\r'), prompt_outcome::entered);
-    EXPECT_EQ(edit_prompt(p, KEY_ENTER), prompt_outcome::entered);
-    EXPECT_EQ(edit_prompt(p, KEY_ESCAPE), prompt_outcome::cancelled);
+    EXPECT_EQ(edit_prompt(p, ENTER_KEY), prompt_outcome::entered);
+    EXPECT_EQ(edit_prompt(p, ESCAPE_KEY), prompt_outcome::cancelled);
 
     // Nothing typed or pasted is dropped or cut, in any prompt: Enter
     // decides what the text means (in hex mode too, where "zz" is no byte string).
@@ -239,7 +239,7 @@ TEST(Prompt, BackspaceTakesACharacterOrAByteThatIsNone) {
     };
     for (const backspace_case &c : cases) {
         prompt_state p{prompt_kind::find_forward, c.text};
-        edit_prompt(p, KEY_BACKSPACE);
+        edit_prompt(p, BACKSPACE_KEY);
         EXPECT_EQ(p.text, c.left) << testing::PrintToString(c.text);
     }
 }

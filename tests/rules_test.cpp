@@ -1,9 +1,12 @@
 // The pure rules of the frame and the byte rows.
 #include "help.h"
+#include "key_event.h"
+#include "key_table.h"
 #include "viewer.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
+#include <set>
 
 TEST(StatusText, NamesTheModeAndViewThatTheKeysSwitchTo) {
     EXPECT_EQ(status_text(MODE_ASCII, VIEW_MIXED),
@@ -204,12 +207,35 @@ TEST(CutToColumns, TheLongestStartThatFitsNeverHalfACharacter) {
     setlocale(LC_CTYPE, "C");
 }
 
+TEST(KeyTable, EveryKeyHasOneAction) {
+    // A key bound twice would do what the first line says and the help would
+    // also promise the second.
+    std::set<int> seen;
+    for (const key_entry &entry : key_table()) {
+        ASSERT_FALSE(entry.bindings.empty()) << entry.keys;
+        for (const key_binding &binding : entry.bindings) {
+            EXPECT_TRUE(seen.insert(binding.key).second) << binding.key;
+            EXPECT_EQ(action_of(binding.key), binding.action) << binding.key;
+        }
+    }
+}
+
+TEST(KeyTable, KeysOutsideTheTableHaveNoAction) {
+    // Upper case letters, the prompt's editing keys, other keys and events
+    // that are no key only redraw.
+    const int keys[] = {'Q',       'M',           'H',       'x',          '\r',
+                        ENTER_KEY, BACKSPACE_KEY, OTHER_KEY, RESIZE_EVENT, NO_KEY};
+    for (const int key : keys) {
+        EXPECT_FALSE(action_of(key).has_value()) << key;
+    }
+}
+
 TEST(Help, EveryFullViewTextStandsInItsColumn) {
     // A mixed-view text as wide as its column would run into the full view's.
     const std::vector<std::string> lines = help_lines(1000, 2000, 3, 4, 0);
     const size_t full_column = lines.at(0).find("full view");
     ASSERT_NE(full_column, std::string::npos);
-    for (const key_help &h : key_helps()) {
+    for (const key_entry &h : key_table()) {
         if (*h.full == '\0') {
             continue;
         }

@@ -1,7 +1,7 @@
 // The command line and the texts that answer --help and --version.
 #include "command_line.h"
 
-#include "help.h"
+#include "key_table.h"
 
 #include <string_view>
 
@@ -64,7 +64,7 @@ std::string help_text() {
                        "one side is an insertion into B or a removal from A.\n"
                        "\n"
                        "Keys:\n";
-    for (const key_help &k : key_helps()) {
+    for (const key_entry &k : key_table()) {
         std::string line = std::string("  ") + k.keys;
         line.resize(22, ' ');
         line += k.mixed;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "alignment.h"
-#include "keys.h"
 #include "viewer.h"
 
 #include <cstdint>
@@ -32,6 +31,9 @@ uint64_t aligned_top_label(const viewer_state &state);
 // The top bar's offset in either view.
 uint64_t shown_offset(const viewer_state &state);
 
+// The stretches of the alignment kept.
+const std::vector<stretch> &stretches_of(const viewer_state &state);
+
 // Back to the fixed offsets with no shift, A's top offset kept in view.
 void leave_alignment(viewer_state &state);
 
@@ -42,16 +44,3 @@ bool build_aligned_map(viewer_state &state, int rows, int cols, const build_prog
 // The bodies' byte rows, labels and names row in the aligned view.
 void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first_row, int end_row);
 void draw_aligned_names_row(screen_frame &frame, const viewer_state &state, int row);
-
-// "a": aligns the whole pair (or reuses the alignment while the files are
-// unchanged) and shows the aligned view; in the aligned view, leaves it.
-after_key toggle_alignment(viewer_state &state, loop_context &loop, const queued_key &q);
-
-// The searching keys in the aligned view.
-after_key aligned_next(viewer_state &state, loop_context &loop);
-after_key aligned_previous(viewer_state &state, loop_context &loop);
-after_key aligned_tell(viewer_state &state);
-// Finds the last pattern in either file's own bytes; `again` goes on past the top.
-void aligned_find(viewer_state &state, loop_context &loop, bool forward, bool again);
-// "g" in the aligned view: the text names an offset of A.
-void aligned_go_to(viewer_state &state, const std::string &text);

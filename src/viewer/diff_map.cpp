@@ -1,5 +1,6 @@
-// The difference map: one coloured cell per run of offsets over the whole
-// extent, its cursor cell, the arrow keys of the mixed view and the mouse.
+// The difference map drawn: one coloured cell per run of offsets over the
+// whole extent and its cursor cell, with the byte rows of the mixed view
+// (the map's keys and mouse rules are in map_cursor.cpp).
 #include "viewer.h"
 
 #include "aligned_view.h"
@@ -7,70 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <curses.h>
 #include <fcntl.h>
 #include <new>
 #include <optional>
-
-int map_target_cell(int k, int key, int map_width, int cell_count) {
-    switch (key) {
-    case KEY_LEFT:
-        return k > 0 ? k - 1 : 0;
-    case KEY_RIGHT:
-        return k < cell_count - 1 ? k + 1 : k;
-    case KEY_UP:
-        return k - map_width < 0 ? 0 : k - map_width;
-    case KEY_DOWN:
-        return k + map_width < cell_count ? k + map_width : cell_count - 1;
-    default:
-        return k;
-    }
-}
-
-mouse_action decide_mouse(int x, int y, unsigned long bstate, int view, int rows, int cols,
-                          int map_width, int cell_count) {
-    mouse_action action;
-    // The click area spans the map's columns and reaches two rows below the
-    // map (the blank row and the names row), where no cell lies.
-    const screen_layout l = layout_for(rows, cols, VIEW_MIXED);
-    const bool in_area =
-        x >= l.map_x && x < l.map_x + l.map_width && y >= l.map_y && y < l.map_click_end;
-    if (view != VIEW_MIXED || !in_area) {
-        return action;
-    }
-    const long index = static_cast<long>(y - l.map_y) * map_width + (x - l.map_x);
-    const bool on_cell = index < cell_count;
-    action.cell = on_cell ? static_cast<int>(index) : 0;
-    if (bstate & (BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED)) {
-        action.move = on_cell;
-    }
-    action.open_full = (bstate & BUTTON1_DOUBLE_CLICKED) != 0;
-    return action;
-}
-
-void move_map_cursor(viewer_state &state, int key) {
-    const int k = find_cursor_cell(state.map, state.top_offset);
-    const int t = map_target_cell(k, key, state.map.map_width, state.map.cell_count);
-    state.top_offset = state.map.cell_start[static_cast<size_t>(t)];
-}
-
-void handle_mouse_event(viewer_state &state) {
-    MEVENT event;
-    if (getmouse(&event) == OK) {
-        apply_mouse_event(state, event.x, event.y, event.bstate);
-    }
-}
-
-void apply_mouse_event(viewer_state &state, int x, int y, unsigned long bstate) {
-    const mouse_action action = decide_mouse(x, y, bstate, state.view, state.rows, state.cols,
-                                             state.map.map_width, state.map.cell_count);
-    if (action.move) {
-        state.top_offset = state.map.cell_start[static_cast<size_t>(action.cell)];
-    }
-    if (action.open_full) {
-        state.view = VIEW_FULL;
-    }
-}
 
 void draw_map(screen_frame &frame, int x, int y, const cell_map &map,
               const std::vector<uint8_t> &states, uint64_t top_offset) {

@@ -1,35 +1,13 @@
 // The help screen: every key, the colours, and the sizes compared.
 #include "help.h"
 
-#include "keys.h"
+#include "key_table.h"
 #include "layout.h"
 #include "viewer.h"
 
 #include "offsets.h"
 
 #include <utility>
-
-const std::vector<key_help> &key_helps() {
-    static const std::vector<key_help> KEYS = {
-        {"q, Escape", "quit", "quit"},
-        {"m, t, w", "ASCII or hex; hex and text together; 2^n bytes a row", ""},
-        {"v", "to the full view", "to the mixed view"},
-        {"Left, Right", "previous, next map cell", "nothing"},
-        {"Up, Down", "map row up, down", "one row up, down"},
-        {"Page Up, Page Down", "one row up, down", "the same"},
-        {"Space, b", "five rows down, up", "a screen down, up"},
-        {"Home, End", "first row, last screen", "the same"},
-        {"g", "go to an offset: 0x1f4, 500, +16, -0x10, 64k, 1.5%", ""},
-        {"n, p", "next, previous region of differences, and which of how many", ""},
-        {"/, ?", "find text (hex bytes in hex mode) forward, backward", ""},
-        {"i", "identical? or where they first differ, in how many regions and bytes", ""},
-        {"] [  } {  =  s", "shift B by a byte, by a row; no shift; type a shift", ""},
-        {"a", "align the whole pair; again: back to fixed offsets", ""},
-        {"click, double click", "map cell: move there; open the full view there", ""},
-        {"h, F1", "this help; any key closes it", ""},
-    };
-    return KEYS;
-}
 
 namespace {
 
@@ -58,7 +36,7 @@ std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t c
                                     std::optional<uint64_t> regions) {
     std::vector<std::string> lines;
     lines.push_back(columns({{"Keys", KEYS_WIDTH}, {"mixed view", MIXED_WIDTH}, {"full view", 0}}));
-    for (const key_help &k : key_helps()) {
+    for (const key_entry &k : key_table()) {
         lines.push_back(
             columns({{k.keys, KEYS_WIDTH}, {k.mixed, *k.full ? MIXED_WIDTH : 0}, {k.full, 0}}));
     }
@@ -102,9 +80,4 @@ void draw_help(screen_frame &frame, const viewer_state &state) {
         text.resize(static_cast<size_t>(width), ' ');
         put_text(frame, row, l.help_col, text, look::frame, false, static_cast<size_t>(width));
     }
-}
-
-after_key open_help(viewer_state &state, loop_context &, const queued_key &) {
-    state.help = true;
-    return after_key::redraw;
 }

@@ -1,5 +1,5 @@
-// The help screen, and the key descriptions that it and --help share: the
-// text is data, one entry per key.
+// The help screen: the key table's texts (key_table.h, which --help shares),
+// the colours and the sizes compared.
 #pragma once
 
 #include "screen_frame.h"
@@ -10,17 +10,6 @@
 #include <vector>
 
 struct viewer_state;
-
-// One key (or group of keys) and what it does in each view; `full` empty
-// when `mixed` says it for both views.
-struct key_help {
-    const char *keys;
-    const char *mixed;
-    const char *full;
-};
-
-// Every key and what it does, in the order the help shows them.
-const std::vector<key_help> &key_helps();
 
 // The lines of the help screen for the sizes of both files, the size of one
 // map cell (cell_size, long_cells as the map holds them), the shift, and the

@@ -1,10 +1,13 @@
 // Long tasks: map builds and searches that read whole files. After a short
 // grace period they show their progress on the bottom bar and look at the
 // keyboard between chunks.
+#include "long_tasks.h"
+
 #include "aligned_view.h"
-#include "keys.h"
+#include "key_table.h"
 #include "layout.h"
 #include "present.h"
+#include "shift.h"
 #include "terminal.h"
 
 #include <chrono>
@@ -85,23 +88,21 @@ struct build_watch {
     }
 
     void look_at_keys() {
-        nodelay(loop.key_window, TRUE);
-        for (int key; (key = get_key(loop.key_window)) != ERR;) {
-            if (key == KEY_RESIZE) {
+        for (key_event event; (event = poll_event()).key != NO_KEY;) {
+            if (event.key == RESIZE_EVENT) {
                 restart = true;
             } else if (keys_wait_their_turn(state, loop)) {
-                loop.queued.push_back(make_queued(key));
-            } else if (is_quit_key(key)) {
+                loop.queued.push_back(event);
+            } else if (is_quit_key(event.key)) {
                 quit = true;
-            } else if (is_shift_key(key)) {
+            } else if (action_of(event.key) == key_action::change_shift) {
                 // A shift key during a build starts it again with the new shift.
-                apply_shift_key(state, key);
+                apply_shift_key(state, event.key);
                 restart = true;
             } else {
-                loop.queued.push_back(make_queued(key));
+                loop.queued.push_back(event);
             }
         }
-        nodelay(loop.key_window, FALSE);
     }
 };
 
@@ -123,38 +124,19 @@ struct search_watch {
             shown_percent = percent;
             show_busy(state, what, percent);
         }
-        nodelay(loop.key_window, TRUE);
-        const int key = get_key(loop.key_window);
-        nodelay(loop.key_window, FALSE);
-        if (key == KEY_RESIZE) {
-            loop.queued.push_back({key});
-        } else if (key == KEY_MOUSE) {
-            MEVENT ignored;
-            getmouse(&ignored);
+        // Any key cancels the search and is spent; a resize is kept.
+        const key_event event = poll_event();
+        if (event.key == RESIZE_EVENT) {
+            loop.queued.push_back(event);
         }
-        return key == ERR;
+        return event.key == NO_KEY;
     }
 };
 
 } // namespace
 
 bool is_quit_key(int key) {
-    return key == KEY_ESCAPE || key == 'q';
-}
-
-queued_key make_queued(int key) {
-    queued_key q{key};
-    if (key == KEY_MOUSE) {
-        MEVENT event;
-        q.fetched = true;
-        if (getmouse(&event) == OK) {
-            q.mouse_ok = true;
-            q.x = event.x;
-            q.y = event.y;
-            q.bstate = static_cast<unsigned long>(event.bstate);
-        }
-    }
-    return q;
+    return action_of(key) == key_action::quit;
 }
 
 search_result run_search(viewer_state &state, loop_context &loop,
@@ -170,8 +152,9 @@ search_result run_search(viewer_state &state, loop_context &loop,
 
 build_result build_for_screen(viewer_state &state, loop_context &loop) {
     for (;;) {
-        state.rows = getmaxy(stdscr);
-        state.cols = getmaxx(stdscr);
+        const screen_size size = terminal_size();
+        state.rows = size.rows;
+        state.cols = size.cols;
         if (!screen_big_enough(state.rows, state.cols)) {
             return loop.failure = build_result::too_small;
         }
@@ -206,14 +189,12 @@ bool index_ready(viewer_state &state, loop_context &loop) {
 
 bool gather_resize_burst(const viewer_state &state, loop_context &loop) {
     bool quit = false;
-    wtimeout(loop.key_window, RESIZE_SETTLE_MS);
-    for (int key; (key = get_key(loop.key_window)) != ERR;) {
-        if (is_quit_key(key) && !keys_wait_their_turn(state, loop)) {
+    for (key_event event; (event = wait_event(RESIZE_SETTLE_MS)).key != NO_KEY;) {
+        if (is_quit_key(event.key) && !keys_wait_their_turn(state, loop)) {
             quit = true;
-        } else if (key != KEY_RESIZE) {
-            loop.queued.push_back(make_queued(key));
+        } else if (event.key != RESIZE_EVENT) {
+            loop.queued.push_back(event);
         }
     }
-    wtimeout(loop.key_window, -1);
     return quit;
 }

@@ -1,8 +1,8 @@
-// The prompt's line editing: pure rules on its text.
+// The prompt's line editing: pure rules on its text (its keys are in
+// prompt_keys.cpp).
 #include "prompt.h"
 
-#include "keys.h"
-#include "terminal.h"
+#include "key_event.h"
 #include "viewer.h"
 
 #include <algorithm>
@@ -16,16 +16,20 @@ namespace {
 constexpr int CTRL_U = 21;
 
 bool is_enter(int key) {
-    return key == '\n' || key == '\r' || key == KEY_ENTER;
+    return key == '\n' || key == '\r' || key == ENTER_KEY;
 }
 
 bool is_backspace(int key) {
-    return key == KEY_BACKSPACE || key == 127 || key == 8;
+    return key == BACKSPACE_KEY || key == 127 || key == 8;
 }
 
 } // namespace
 
-const char *prompt_label(prompt_kind kind, int mode) {
+bool closes_prompt(int key) {
+    return is_enter(key) || key == ESCAPE_KEY;
+}
+
+const char *prompt_label(prompt_kind kind, byte_mode mode) {
     const bool hex = mode != MODE_ASCII;
     switch (kind) {
     case prompt_kind::go_to:
@@ -81,7 +85,7 @@ prompt_outcome edit_prompt(prompt_state &prompt, int key) {
     if (is_enter(key)) {
         return prompt_outcome::entered;
     }
-    if (key == KEY_ESCAPE) {
+    if (key == ESCAPE_KEY) {
         return prompt_outcome::cancelled;
     }
     if (is_backspace(key)) {
@@ -133,7 +137,7 @@ std::vector<std::pair<size_t, int>> character_widths(const std::string &text) {
 
 } // namespace
 
-std::string prompt_line(const prompt_state &prompt, int mode, int columns) {
+std::string prompt_line(const prompt_state &prompt, byte_mode mode, int columns) {
     const std::string label = prompt_label(prompt.kind, mode);
     // Only the end of a long text can show, so only a tail a little longer
     // than any bar is decoded, starting at the first byte of a character.
@@ -187,65 +191,4 @@ std::string refusal_text(std::string_view what, std::string_view typed) {
 
 std::string too_long_text() {
     return "Too long: at most " + std::to_string(PATTERN_LIMIT) + " bytes";
-}
-
-namespace {
-
-// Applies one key, with the bell for a refused one.
-prompt_outcome edit_with_bell(viewer_state &state, int key) {
-    const prompt_outcome outcome = edit_prompt(state.prompt, key);
-    // A paste with many refused bytes rings once, not once a byte.
-    if (rings_bell(state.prompt, outcome == prompt_outcome::refused,
-                   std::chrono::steady_clock::now())) {
-        beep();
-    }
-    return outcome;
-}
-
-// A paste arrives as a burst of keys: those already waiting are edited in
-// before the screen is drawn again, rather than one redraw each. A key that
-// closes the prompt, a resize or a mouse event waits its turn in the queue.
-void take_waiting_keys(viewer_state &state, loop_context &loop) {
-    if (!loop.queued.empty()) {
-        return; // keys read ahead come first, in their order
-    }
-    nodelay(loop.key_window, TRUE);
-    for (int key; (key = get_key(loop.key_window)) != ERR;) {
-        if (is_enter(key) || key == KEY_ESCAPE || key == KEY_RESIZE || key == KEY_MOUSE) {
-            loop.queued.push_back(make_queued(key));
-            break;
-        }
-        edit_with_bell(state, key);
-    }
-    nodelay(loop.key_window, FALSE);
-}
-
-} // namespace
-
-after_key prompt_key(viewer_state &state, loop_context &loop, const queued_key &q) {
-    if (q.key == KEY_MOUSE) {
-        if (!q.fetched) {
-            MEVENT ignored;
-            getmouse(&ignored); // the mouse has nothing to say to a prompt
-        }
-        return after_key::redraw;
-    }
-    const prompt_outcome outcome = edit_with_bell(state, q.key);
-    if (outcome != prompt_outcome::cancelled && outcome != prompt_outcome::entered) {
-        take_waiting_keys(state, loop);
-        return after_key::redraw;
-    }
-    const prompt_state closed = state.prompt;
-    state.prompt = {};
-    if (outcome == prompt_outcome::entered) {
-        if (closed.kind == prompt_kind::shift) {
-            return shift_typed(state, closed.text);
-        }
-        if (closed.kind == prompt_kind::go_to) {
-            go_to_typed(state, closed.text);
-        } else {
-            find_typed(state, loop, closed.kind == prompt_kind::find_forward, closed.text);
-        }
-    }
-    return after_key::redraw;
 }

@@ -2,6 +2,8 @@
 // every key that asks for text (go to an offset, find forward and backward).
 #pragma once
 
+#include "modes.h"
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -32,7 +34,7 @@ constexpr auto KEY_BURST_GAP = std::chrono::milliseconds(100);
 // The prompt's label: "Go to offset: ", "Shift B by: ", and for a find
 // "Find: " and "Find backward: " in ASCII mode, "Find hex: " and "Find hex
 // backward: " in hex mode.
-const char *prompt_label(prompt_kind kind, int mode);
+const char *prompt_label(prompt_kind kind, byte_mode mode);
 
 // Whether a typed byte may join the text: any byte but a control character,
 // in every prompt and without a limit, so that nothing typed or pasted is
@@ -43,6 +45,9 @@ bool prompt_accepts(int byte);
 // character when the text ends in a complete UTF-8 character, otherwise the
 // last byte alone.
 size_t last_character_length(std::string_view text);
+
+// Whether a key closes the prompt: Enter or Escape.
+bool closes_prompt(int key);
 
 // Applies one key: Enter, Escape, Backspace (a character), Ctrl-U
 // (clears), or a byte to append.
@@ -57,7 +62,7 @@ bool rings_bell(prompt_state &prompt, bool refused, std::chrono::steady_clock::t
 // that its end, where the typing goes on, stays in sight; where even the
 // label leaves no room, the label is cut so that at least the last
 // character shows after "<".
-std::string prompt_line(const prompt_state &prompt, int mode, int columns = 1 << 30);
+std::string prompt_line(const prompt_state &prompt, byte_mode mode, int columns = 1 << 30);
 
 // A refusal on the bottom bar: `what` and the text as the screen shows it
 // ("Not an offset: 0x"); a text longer than any bar is cut.

@@ -2,12 +2,13 @@
 // whole pass (made again first when a file has changed); "/" and "?" read the
 // files as they are now, show their progress after a moment, and any key
 // cancels them.
-#include "aligned_view.h"
+#include "search_keys.h"
+
+#include "aligned_keys.h"
 #include "find.h"
-#include "keys.h"
+#include "terminal.h"
 
 #include <cinttypes>
-#include <curses.h>
 
 namespace {
 
@@ -26,7 +27,7 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
         state.message = region_text(r, total);
         return after_key::redraw;
     }
-    beep();
+    ring_bell();
     if (total == 0) {
         state.message = "No differences";
     } else {
@@ -38,21 +39,21 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
 
 } // namespace
 
-after_key next_difference(viewer_state &state, loop_context &loop, const queued_key &) {
+after_key next_difference(viewer_state &state, loop_context &loop) {
     if (state.aligned) {
         return aligned_next(state, loop);
     }
     return go_to_region(state, loop, true);
 }
 
-after_key previous_difference(viewer_state &state, loop_context &loop, const queued_key &) {
+after_key previous_difference(viewer_state &state, loop_context &loop) {
     if (state.aligned) {
         return aligned_previous(state, loop);
     }
     return go_to_region(state, loop, false);
 }
 
-after_key tell_comparison(viewer_state &state, loop_context &loop, const queued_key &) {
+after_key tell_comparison(viewer_state &state, loop_context &loop) {
     if (state.aligned) {
         return aligned_tell(state);
     }
@@ -65,8 +66,8 @@ after_key tell_comparison(viewer_state &state, loop_context &loop, const queued_
     return after_key::redraw;
 }
 
-after_key open_find(viewer_state &state, loop_context &, const queued_key &q) {
-    state.prompt = {q.key == '/' ? prompt_kind::find_forward : prompt_kind::find_backward, ""};
+after_key open_find(viewer_state &state, int key) {
+    state.prompt = {key == '/' ? prompt_kind::find_forward : prompt_kind::find_backward, ""};
     return after_key::redraw;
 }
 
@@ -109,7 +110,7 @@ void find_typed(viewer_state &state, loop_context &loop, bool forward, const std
         state.message =
             found_text(found.sides, found.wrapped, state.side_a->name, state.side_b->name);
     } else if (found.outcome == search_outcome::none) {
-        beep();
+        ring_bell();
         state.message = refusal_text("Not found: ", state.last_pattern_text);
     }
 }

@@ -1,35 +1,57 @@
-// The terminal's own business: opening the curses screen, reading keys as
-// the viewer understands them, and putting the terminal back however the
-// program ends.
+// The terminal's own business behind plain functions: opening the curses
+// screen and setting it up, its size, reading keys as key events of the
+// viewer's vocabulary (key_event.h), the bell, and putting the terminal back
+// however the program ends. terminal.cpp is the one place that reads keys
+// from curses.
 #pragma once
 
-#include <curses.h>
+#include "key_event.h"
 
-constexpr int KEY_ESCAPE = 27;
-// A key sequence that the terminal description does not name: one key that
-// only redraws.
-constexpr int KEY_UNKNOWN_SEQUENCE = -2;
+// How opening the screen went.
+enum class screen_opening {
+    opened,      // the screen is set up for the viewer
+    no_terminal, // curses could not open the terminal
+    no_colours,  // the terminal shows no colours; curses mode has ended again
+};
 
-// Opens the curses screen on the terminal; keys come from standard input, or
-// from the controlling terminal when standard input is not one (it may be
-// one of the compared inputs).
-SCREEN *open_screen();
+// Opens the curses screen on the terminal and sets it up for the viewer:
+// keys come from standard input, or from the controlling terminal when
+// standard input is not one (it may be one of the compared inputs); raw
+// keys with the keypad's and the mouse's reports, no echo, no cursor,
+// colours with the terminal's own as default. Once the terminal is known to
+// show colours, every signal whose default action ends the process puts the
+// terminal back first (modes, alternate screen, cursor, keypad, mouse
+// reporting) and then ends the process as that signal does; signals the
+// program was started with ignored stay ignored; a hang-up ends it with
+// status 1.
+screen_opening open_screen();
 
 // Remembers the terminal's modes before curses changes them.
 void save_terminal_modes();
 
-// Makes every signal whose default action ends the process put the terminal
-// back first (modes, alternate screen, cursor, keypad, mouse reporting) and
-// then end the process as that signal does; signals the program was started
-// with ignored stay ignored. A hang-up ends it with status 1.
-void install_signal_restore();
+// The screen's size, in character cells.
+struct screen_size {
+    int rows;
+    int cols;
+};
+screen_size terminal_size();
 
-// Reads one key; Escape and what follows it are told apart (see terminal.cpp).
-// A read interrupted by a signal is retried. ERR means the terminal has gone.
-int read_key(WINDOW *window);
+// Reads one key, waiting for it; Escape and what follows it are told apart
+// (see terminal.cpp). A read interrupted by a signal is retried. NO_KEY
+// means the terminal has gone.
+key_event read_event();
 
-// Reads one key without retrying; ERR when none is waiting in no-delay mode.
-int get_key(WINDOW *window);
+// Reads a key that is already waiting, without waiting; NO_KEY when none is.
+key_event poll_event();
+
+// Reads one key, waiting at most `milliseconds` for it; NO_KEY when none came.
+key_event wait_event(int milliseconds);
+
+// Rings the terminal's bell.
+void ring_bell();
+
+// Leaves curses mode, leaving the screen as it is.
+void end_screen();
 
 // Blanks the screen and leaves curses mode.
 void leave_quietly();

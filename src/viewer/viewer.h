@@ -1,8 +1,10 @@
 // The comparison viewer: shared records, colour pairs, cell states, and the
 // rules and drawing operations of its first concerns (set-up and event loop,
 // frame, byte rows, difference map). Later concerns have headers of their
-// own: file_reads.h, diff_search.h, find.h, go_to.h, prompt.h, shift.h,
-// help.h, terminal.h, and keys.h for what the key loop shares with them.
+// own: go_to.h, prompt.h, shift.h, help.h, aligned_view.h, the key table
+// (key_table.h) and the key vocabulary (key_event.h); the key loop's
+// handlers are declared in the *_keys.h headers, and long_tasks.h holds what
+// the loop shares with them.
 //
 // The rules are plain functions of plain values, free of curses calls, so that
 // they can be tested without a terminal. The drawing functions compose the
@@ -14,6 +16,7 @@
 #include "diff_index.h"
 #include "diff_search.h"
 #include "file_reads.h"
+#include "modes.h"
 #include "names.h"
 #include "offsets.h"
 #include "prompt.h"
@@ -47,11 +50,7 @@ constexpr short PAIR_FRAME = 5;     // black on white: bars (bold), labels and n
 // The cell state codes of the difference map (CELL_SAME, CELL_DIFFERENT,
 // CELL_NO_DATA) are the comparison engine's, in diff_index.h.
 
-constexpr int MODE_ASCII = 0;
-constexpr int MODE_HEX = 1;
-constexpr int MODE_HEX_TEXT = 2; // hex cells, then the same bytes as characters
-constexpr int VIEW_MIXED = 0;
-constexpr int VIEW_FULL = 1;
+// The modes and views (MODE_*, VIEW_*) are in modes.h.
 
 // The smallest terminal the viewer draws on.
 constexpr int MIN_ROWS = 16;
@@ -62,24 +61,24 @@ struct aligned_pairing;
 
 // Everything the screen is drawn from; every key only changes this record.
 struct viewer_state {
-    const file_side *side_a = nullptr; // first file
-    const file_side *side_b = nullptr; // second file (or the first again)
-    uint64_t max_size = 0;             // the extent compared (the larger size when unshifted)
-    int64_t shift = 0;                 // side B's byte at o + shift stands beside A's at o
-    uint64_t top_offset = 0;           // first byte shown in the byte rows
-    int mode = MODE_ASCII;             // MODE_ASCII, MODE_HEX or MODE_HEX_TEXT
-    int mode_before_text = MODE_ASCII; // the mode that "t" returns to from MODE_HEX_TEXT
-    bool grid = false;                 // rows hold a power of two bytes ("w")
-    int view = VIEW_MIXED;             // VIEW_MIXED or VIEW_FULL
-    int rows = 0;                      // screen height
-    int cols = 0;                      // screen width
-    cell_map map;                      // built at start, on every resize and shift change
-    std::optional<diff_index> index;   // what the last whole pass learnt, when it finished
-    bool help = false;                 // the help screen covers the body
-    prompt_state prompt;               // the prompt on the bottom bar, when open
-    std::string message;               // shown on the bottom bar until the next key
-    std::vector<uint8_t> last_pattern; // what the last find looked for
-    std::string last_pattern_text;     // and as it was typed
+    const file_side *side_a = nullptr;       // first file
+    const file_side *side_b = nullptr;       // second file (or the first again)
+    uint64_t max_size = 0;                   // the extent compared (the larger size when unshifted)
+    int64_t shift = 0;                       // side B's byte at o + shift stands beside A's at o
+    uint64_t top_offset = 0;                 // first byte shown in the byte rows
+    byte_mode mode = MODE_ASCII;             // how the byte rows show their bytes
+    byte_mode mode_before_text = MODE_ASCII; // the mode that "t" returns to from MODE_HEX_TEXT
+    bool grid = false;                       // rows hold a power of two bytes ("w")
+    view_kind view = VIEW_MIXED;             // the map with five byte rows, or byte rows only
+    int rows = 0;                            // screen height
+    int cols = 0;                            // screen width
+    cell_map map;                            // built at start, on every resize and shift change
+    std::optional<diff_index> index;         // what the last whole pass learnt, when it finished
+    bool help = false;                       // the help screen covers the body
+    prompt_state prompt;                     // the prompt on the bottom bar, when open
+    std::string message;                     // shown on the bottom bar until the next key
+    std::vector<uint8_t> last_pattern;       // what the last find looked for
+    std::string last_pattern_text;           // and as it was typed
     // Where each file has been found to stop delivering since the last map
     // build; learned by any reading, drawing included, hence mutable.
     mutable known_ends ends;
@@ -218,7 +217,7 @@ void draw_full_view(screen_frame &frame, const viewer_state &state, const file_s
 
 // ---- difference map --------------------------------------------------------
 
-// The cell an arrow key (KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN) moves the cursor to from cell k.
+// The cell an arrow key (LEFT_KEY, RIGHT_KEY, UP_KEY, DOWN_KEY) moves the cursor to from cell k.
 int map_target_cell(int k, int key, int map_width, int cell_count);
 
 // What a mouse event does.
@@ -228,18 +227,16 @@ struct mouse_action {
     bool open_full = false; // make the full view current
 };
 
-// Decides a mouse event from its position, button state, the current view and the map.
-mouse_action decide_mouse(int x, int y, unsigned long bstate, int view, int rows, int cols,
+// Decides a mouse event from its position, its buttons (MOUSE_* bits), the
+// current view and the map.
+mouse_action decide_mouse(int x, int y, unsigned buttons, view_kind view, int rows, int cols,
                           int map_width, int cell_count);
 
 // Arrow keys in the mixed view: top_offset to the start of a neighbouring cell.
 void move_map_cursor(viewer_state &state, int key);
 
-// Applies a mouse event at (x, y) with its button state.
-void apply_mouse_event(viewer_state &state, int x, int y, unsigned long bstate);
-
-// Fetches the pending mouse event and applies it to the state.
-void handle_mouse_event(viewer_state &state);
+// Applies a mouse event at (x, y) with its buttons.
+void apply_mouse_event(viewer_state &state, int x, int y, unsigned buttons);
 
 // Draws the map's cells in the given states from (x, y), and the cursor cell over them.
 void draw_map(screen_frame &frame, int x, int y, const cell_map &map,

@@ -1,34 +1,38 @@
-// Viewer set-up and event loop: curses mode, the colour and size tests, one
-// blocking key read per turn, the key dispatch table and the whole-screen redraw.
+// Viewer set-up and event loop: the terminal opened, the colour and size
+// tests, one key event read per turn, each key's action (key_table.h) mapped
+// to its handler, and the whole-screen redraw.
+#include "aligned_keys.h"
 #include "aligned_view.h"
+#include "go_to_keys.h"
 #include "help.h"
-#include "keys.h"
+#include "key_table.h"
+#include "long_tasks.h"
 #include "present.h"
+#include "prompt_keys.h"
+#include "search_keys.h"
+#include "shift_keys.h"
 #include "terminal.h"
 #include "viewer.h"
 
 #include <clocale>
 #include <cstdlib>
-#include <curses.h>
 
 namespace {
 
-constexpr int DEFAULT_ESCDELAY_MS = 100;
-
 // ---- the keys of the viewer itself ---------------------------------------------------
 
-after_key quit(viewer_state &, loop_context &, const queued_key &) {
+after_key quit(viewer_state &) {
     return after_key::quit;
 }
 
 // "m" switches between ASCII and hex; from hex and text together it leads to ASCII.
-after_key toggle_mode(viewer_state &state, loop_context &, const queued_key &) {
+after_key toggle_mode(viewer_state &state) {
     state.mode = state.mode == MODE_ASCII ? MODE_HEX : MODE_ASCII;
     return after_key::redraw;
 }
 
 // "t" shows hex and text together, and again returns to the mode it came from.
-after_key toggle_text(viewer_state &state, loop_context &, const queued_key &) {
+after_key toggle_text(viewer_state &state) {
     if (state.mode == MODE_HEX_TEXT) {
         state.mode = state.mode_before_text;
     } else {
@@ -39,114 +43,127 @@ after_key toggle_text(viewer_state &state, loop_context &, const queued_key &) {
 }
 
 // "w" switches between as many bytes per row as fit and a power of two of them.
-after_key toggle_grid(viewer_state &state, loop_context &, const queued_key &) {
+after_key toggle_grid(viewer_state &state) {
     state.grid = !state.grid;
     return after_key::redraw;
 }
 
-after_key toggle_view(viewer_state &state, loop_context &, const queued_key &) {
+after_key toggle_view(viewer_state &state) {
     state.view = state.view == VIEW_MIXED ? VIEW_FULL : VIEW_MIXED;
     return after_key::redraw;
 }
 
 // Left and right move over the map and do nothing in the full view; up and
 // down move over the map or scroll the full view by a row.
-after_key arrow_key(viewer_state &state, loop_context &, const queued_key &q) {
+after_key arrow_key(viewer_state &state, int key) {
     if (state.view == VIEW_MIXED) {
-        move_map_cursor(state, q.key);
-    } else if (q.key == KEY_UP) {
+        move_map_cursor(state, key);
+    } else if (key == UP_KEY) {
         scroll_row_up(state);
-    } else if (q.key == KEY_DOWN) {
+    } else if (key == DOWN_KEY) {
         scroll_row_down(state);
     }
     return after_key::redraw;
 }
 
-after_key page_up(viewer_state &state, loop_context &, const queued_key &) {
+after_key row_up(viewer_state &state) {
     scroll_row_up(state);
     return after_key::redraw;
 }
 
-after_key page_down(viewer_state &state, loop_context &, const queued_key &) {
+after_key row_down(viewer_state &state) {
     scroll_row_down(state);
     return after_key::redraw;
 }
 
-after_key mouse_key(viewer_state &state, loop_context &, const queued_key &q) {
-    if (!q.fetched) {
-        handle_mouse_event(state);
-    } else if (q.mouse_ok) {
-        apply_mouse_event(state, q.x, q.y, q.bstate);
-    }
+after_key mouse_key(viewer_state &state, const key_event &event) {
+    apply_mouse_event(state, event.x, event.y, event.mouse_buttons);
+    return after_key::redraw;
+}
+
+after_key open_help(viewer_state &state) {
+    state.help = true;
     return after_key::redraw;
 }
 
 // A resize: the map is rebuilt for the new size; offset, mode, view, an open
 // prompt and the help stay.
-after_key resize(viewer_state &state, loop_context &loop, const queued_key &) {
+after_key resize(viewer_state &state, loop_context &loop) {
     if (gather_resize_burst(state, loop) || build_for_screen(state, loop) != build_result::done) {
         return after_key::quit;
     }
     return after_key::redraw;
 }
 
-struct key_binding {
-    int key;
-    key_handler apply;
-};
-
-// Every key the viewer knows, in one table. Letters are lower case only;
-// every key not listed here only redraws.
-const key_binding KEYS[] = {
-    {KEY_ESCAPE, quit},     {'q', quit},
-    {'m', toggle_mode},     {'v', toggle_view},
-    {'t', toggle_text},     {'w', toggle_grid},
-    {KEY_LEFT, arrow_key},  {KEY_RIGHT, arrow_key},
-    {KEY_UP, arrow_key},    {KEY_DOWN, arrow_key},
-    {KEY_PPAGE, page_up},   {KEY_NPAGE, page_down},
-    {KEY_MOUSE, mouse_key}, {KEY_RESIZE, resize},
-    {'n', next_difference}, {'p', previous_difference},
-    {'i', tell_comparison}, {'/', open_find},
-    {'?', open_find},       {'g', open_go_to},
-    {KEY_HOME, go_home},    {KEY_END, go_end},
-    {' ', screen_forward},  {'b', screen_back},
-    {'h', open_help},       {KEY_F(1), open_help},
-    {']', change_shift},    {'[', change_shift},
-    {'}', change_shift},    {'{', change_shift},
-    {'=', change_shift},    {'a', toggle_alignment},
-    {'s', open_shift},
-};
-
-key_handler find_binding(int key) {
-    for (const key_binding &binding : KEYS) {
-        if (binding.key == key) {
-            return binding.apply;
-        }
+// The one place where an action of the key table meets its handler.
+after_key apply_action(key_action action, viewer_state &state, loop_context &loop,
+                       const key_event &event) {
+    switch (action) {
+    case key_action::quit:
+        return quit(state);
+    case key_action::toggle_mode:
+        return toggle_mode(state);
+    case key_action::toggle_text:
+        return toggle_text(state);
+    case key_action::toggle_grid:
+        return toggle_grid(state);
+    case key_action::toggle_view:
+        return toggle_view(state);
+    case key_action::arrow:
+        return arrow_key(state, event.key);
+    case key_action::row_up:
+        return row_up(state);
+    case key_action::row_down:
+        return row_down(state);
+    case key_action::screen_forward:
+        return screen_forward(state);
+    case key_action::screen_back:
+        return screen_back(state);
+    case key_action::go_home:
+        return go_home(state);
+    case key_action::go_end:
+        return go_end(state);
+    case key_action::open_go_to:
+        return open_go_to(state);
+    case key_action::next_difference:
+        return next_difference(state, loop);
+    case key_action::previous_difference:
+        return previous_difference(state, loop);
+    case key_action::open_find:
+        return open_find(state, event.key);
+    case key_action::tell_comparison:
+        return tell_comparison(state, loop);
+    case key_action::change_shift:
+        return change_shift(state, event.key);
+    case key_action::open_shift:
+        return open_shift(state);
+    case key_action::toggle_alignment:
+        return toggle_alignment(state, loop);
+    case key_action::mouse:
+        return mouse_key(state, event);
+    case key_action::open_help:
+        return open_help(state);
     }
-    return nullptr;
+    return after_key::redraw;
 }
 
 // Applies one key. A message on the bottom bar lasts until the next key;
 // while the help is open any key closes it and does nothing else; while the
 // prompt is open keys edit it. A resize is not a key: it keeps all three.
-after_key apply_key(viewer_state &state, loop_context &loop, const queued_key &q) {
-    if (q.key == KEY_RESIZE) {
-        return resize(state, loop, q);
+after_key apply_key(viewer_state &state, loop_context &loop, const key_event &event) {
+    if (event.key == RESIZE_EVENT) {
+        return resize(state, loop);
     }
     state.message.clear();
     if (state.help) {
-        if (q.key == KEY_MOUSE && !q.fetched) {
-            MEVENT ignored;
-            getmouse(&ignored);
-        }
         state.help = false;
         return after_key::redraw;
     }
     if (state.prompt.kind != prompt_kind::none) {
-        return prompt_key(state, loop, q);
+        return prompt_key(state, loop, event);
     }
-    const key_handler apply = find_binding(q.key);
-    return apply != nullptr ? apply(state, loop, q) : after_key::redraw;
+    const std::optional<key_action> action = action_of(event.key);
+    return action ? apply_action(*action, state, loop, event) : after_key::redraw;
 }
 
 // Composes the whole screen from the state and shows it. The frame is kept
@@ -157,30 +174,18 @@ void redraw(const viewer_state &state) {
     present(frame);
 }
 
-} // namespace
-
-pair_source source_of(const viewer_state &state) {
-    return {fileno(state.side_a->stream), fileno(state.side_b->stream), state.shift, &state.ends};
-}
-
-bool screen_big_enough(int rows, int cols) {
-    return rows >= MIN_ROWS && cols >= MIN_COLS;
-}
-
-namespace {
-
 // Leaves curses mode; a build that could not go on says why, after curses
 // mode has ended so that no alternate screen takes the message away. The
 // exit status: 0 after a quit, 1 after a failure.
 int end_viewer(const loop_context &loop) {
     switch (loop.failure) {
     case build_result::too_small:
-        endwin();
+        end_screen();
         puts("Terminal dimensions are too small to proceed. Increase the size to a minimum of "
              "16w x 10h.\n");
         return 1;
     case build_result::no_memory:
-        endwin();
+        end_screen();
         puts("Error: Not enough memory for the difference map.");
         return 1;
     default:
@@ -195,38 +200,18 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
     save_terminal_modes();
     // Names are shown in the user's locale (messages and numbers stay as they are).
     setlocale(LC_CTYPE, "");
-    if (open_screen() == nullptr) {
+    const screen_opening opening = open_screen();
+    if (opening == screen_opening::no_terminal) {
         const char *term = getenv("TERM");
         printf("Error opening terminal: %s.\n", term != nullptr ? term : "unknown");
         return 1;
     }
-    loop_context loop{stdscr, {}};
-    // ncurses reads ESCDELAY when it starts; without it a lone Escape would wait a second.
-    if (getenv("ESCDELAY") == nullptr) {
-        set_escdelay(DEFAULT_ESCDELAY_MS);
-    }
-    if (!has_colors()) {
+    if (opening == screen_opening::no_colours) {
         // Written after curses mode ends, or an alternate screen would take it away.
-        endwin();
         puts("Error: Your terminal do not seem to handle colors.");
         return 1;
     }
-    install_signal_restore();
-    start_color();
-    // Whatever no drawing covers keeps the terminal's own colours, not a
-    // white-on-black that curses would otherwise assume.
-    use_default_colors();
-    raw();
-    noecho();
-    keypad(stdscr, TRUE);
-    // Scrolling the byte rows by a row shifts most of the screen: let curses
-    // move those lines with the terminal's own scrolling instead of sending
-    // them again.
-    idlok(stdscr, TRUE);
-    curs_set(0);
-    mousemask(ALL_MOUSE_EVENTS, nullptr);
-    clear();
-
+    loop_context loop;
     viewer_state state;
     state.side_a = &side_a;
     state.side_b = &side_b;
@@ -239,18 +224,18 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
     for (;;) {
         // Keys that arrived during a build are applied in order, and the
         // screen is drawn once they are all through.
-        queued_key q{ERR};
+        key_event event;
         if (!loop.queued.empty()) {
-            q = loop.queued.front();
+            event = loop.queued.front();
             loop.queued.pop_front();
         } else {
-            q.key = read_key(loop.key_window);
+            event = read_event();
         }
-        if (q.key == ERR) {
-            endwin();
+        if (event.key == NO_KEY) {
+            end_screen(); // the terminal has gone
             return 1;
         }
-        after_key next = apply_key(state, loop, q);
+        after_key next = apply_key(state, loop, event);
         if (next == after_key::rebuild) {
             // The shift changed: the extent and every cell with it.
             next = build_for_screen(state, loop) != build_result::done ? after_key::quit

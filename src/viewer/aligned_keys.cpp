@@ -1,0 +1,238 @@
+// The keys of the aligned view: "a" makes the alignment of the whole pair
+// (or reuses it while the files are unchanged) and leaves it again; "n",
+// "p", "i", find and "g" move over its positions.
+#include "aligned_keys.h"
+
+#include "aligned_view.h"
+#include "find.h"
+#include "offsets.h"
+#include "terminal.h"
+
+#include <algorithm>
+#include <new>
+#include <sys/stat.h>
+
+namespace {
+
+int fd_a_of(const viewer_state &state) {
+    return fileno(state.side_a->stream);
+}
+
+int fd_b_of(const viewer_state &state) {
+    return fileno(state.side_b->stream);
+}
+
+int64_t modified_ns(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        return -1;
+    }
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Whether the kept alignment still describes the files as they are now.
+bool alignment_current(const viewer_state &state) {
+    const aligned_pairing *p = state.alignment.get();
+    return p != nullptr && p->size_a == file_size_now(fd_a_of(state)) &&
+           p->size_b == file_size_now(fd_b_of(state)) &&
+           p->changed_a == modified_ns(fd_a_of(state)) &&
+           p->changed_b == modified_ns(fd_b_of(state));
+}
+
+// Where a scan starts that must tell whether a region starts at `first`:
+// that depends on the REGION_GAP positions before it.
+uint64_t scan_start(uint64_t first) {
+    return first >= REGION_GAP ? first - REGION_GAP : 0;
+}
+
+} // namespace
+
+after_key toggle_alignment(viewer_state &state, loop_context &loop) {
+    if (state.aligned) {
+        leave_alignment(state);
+        return after_key::rebuild;
+    }
+    if (!alignment_current(state)) {
+        const int fd_a = fd_a_of(state);
+        const int fd_b = fd_b_of(state);
+        std::optional<std::vector<piece>> pieces;
+        try {
+            const search_result r = run_search(
+                state, loop,
+                [&](const search_progress &progress) {
+                    pieces = align_files(fd_a, fd_b, progress);
+                    return search_result{pieces ? search_outcome::found : search_outcome::cancelled,
+                                         0};
+                },
+                "Aligning...");
+            if (r.outcome == search_outcome::cancelled) {
+                return after_key::redraw;
+            }
+        } catch (const std::bad_alloc &) {
+            state.message = "Not enough memory to align the files";
+            return after_key::redraw;
+        }
+        auto kept = std::make_shared<aligned_pairing>();
+        kept->size_a = file_size_now(fd_a);
+        kept->size_b = file_size_now(fd_b);
+        kept->changed_a = modified_ns(fd_a);
+        kept->changed_b = modified_ns(fd_b);
+        kept->pieces = std::move(*pieces);
+        kept->stretches = alignment_stretches(kept->pieces, kept->size_a, kept->size_b);
+        state.alignment = std::move(kept);
+    }
+    const std::vector<stretch> &s = stretches_of(state);
+    const uint64_t positions = position_count(s);
+    const aligned_pairing &p = *state.alignment;
+    // The same offset of A stays in view; past A's end, B's byte shown there.
+    const int64_t b_offset = b_file_offset(state.top_offset, state.shift);
+    uint64_t top = positions;
+    if (state.top_offset < p.size_a) {
+        top = position_of_a(s, state.top_offset);
+    } else if (b_offset >= 0 && static_cast<uint64_t>(b_offset) < p.size_b) {
+        top = position_of_b(s, static_cast<uint64_t>(b_offset));
+    }
+    if (top >= positions) {
+        top = positions > 0 ? positions - 1 : 0;
+    }
+    state.aligned = true;
+    state.shift = 0;
+    state.max_size = positions;
+    state.top_offset = top;
+    return after_key::rebuild;
+}
+
+namespace {
+
+// Moves to a position a search found; a beep when it found nothing.
+void go_to_found(viewer_state &state, const search_result &r) {
+    if (r.outcome == search_outcome::found) {
+        state.top_offset = r.offset;
+    } else if (r.outcome == search_outcome::none) {
+        ring_bell();
+    }
+}
+
+} // namespace
+
+after_key aligned_next(viewer_state &state, loop_context &loop) {
+    const uint64_t first = state.top_offset + 1;
+    go_to_found(state, run_search(state, loop, [&](const search_progress &progress) {
+                    search_result found{search_outcome::none, 0};
+                    const aligned_scan o = scan_aligned_regions(
+                        fd_a_of(state), fd_b_of(state), stretches_of(state), scan_start(first),
+                        UINT64_MAX,
+                        [&](const aligned_region &, uint64_t start, uint64_t) {
+                            if (start >= first) {
+                                found = {search_outcome::found, start};
+                                return false;
+                            }
+                            return true;
+                        },
+                        progress);
+                    return o == aligned_scan::cancelled
+                               ? search_result{search_outcome::cancelled, 0}
+                               : found;
+                }));
+    return after_key::redraw;
+}
+
+after_key aligned_previous(viewer_state &state, loop_context &loop) {
+    const uint64_t limit = state.top_offset;
+    go_to_found(state, run_search(state, loop, [&](const search_progress &progress) {
+                    // Windows from the top down, each scanned from REGION_GAP
+                    // positions before it; the last start in the highest
+                    // window that has one wins.
+                    for (uint64_t hi = limit; hi > 0;) {
+                        const uint64_t lo = hi > SEARCH_CHUNK ? hi - SEARCH_CHUNK : 0;
+                        bool found = false;
+                        uint64_t best = 0;
+                        const aligned_scan o = scan_aligned_regions(
+                            fd_a_of(state), fd_b_of(state), stretches_of(state), scan_start(lo), hi,
+                            [&](const aligned_region &, uint64_t start, uint64_t) {
+                                if (start >= lo && start < limit) {
+                                    found = true;
+                                    best = start;
+                                }
+                                return true;
+                            },
+                            [&](uint64_t, uint64_t) { return progress(limit - hi, limit); });
+                        if (o == aligned_scan::cancelled) {
+                            return search_result{search_outcome::cancelled, 0};
+                        }
+                        if (found) {
+                            return search_result{search_outcome::found, best};
+                        }
+                        hi = lo;
+                    }
+                    return search_result{search_outcome::none, 0};
+                }));
+    return after_key::redraw;
+}
+
+after_key aligned_tell(viewer_state &state) {
+    state.message = alignment_text(state.alignment->pieces.size(), state.alignment->counts,
+                                   file_size_now(fd_a_of(state)), file_size_now(fd_b_of(state)));
+    return after_key::redraw;
+}
+
+void aligned_find(viewer_state &state, loop_context &loop, bool forward, bool again) {
+    // Each file is searched in its own bytes, going round as the fixed view's
+    // find does; the match nearer in positions, the way the search goes, wins.
+    const std::vector<stretch> &s = stretches_of(state);
+    const uint64_t positions = position_count(s);
+    const uint64_t start = forward && again && state.top_offset + 1 < positions
+                               ? state.top_offset + 1
+                               : state.top_offset;
+    const position_sides from = sides_at(s, start);
+    struct match_at {
+        uint64_t position;
+        uint64_t distance;
+        int sides;
+    };
+    std::optional<match_at> best;
+    for (const bool side_b : {false, true}) {
+        const int fd = side_b ? fd_b_of(state) : fd_a_of(state);
+        find_result r{search_outcome::none};
+        run_search(state, loop, [&](const search_progress &progress) {
+            r = find_pattern({fd, fd, 0}, side_b ? from.b : from.a, forward, state.last_pattern,
+                             SEARCH_CHUNK, progress);
+            return search_result{r.outcome, r.offset};
+        });
+        if (r.outcome == search_outcome::cancelled) {
+            return;
+        }
+        if (r.outcome != search_outcome::found) {
+            continue;
+        }
+        const uint64_t p = side_b ? position_of_b(s, r.offset) : position_of_a(s, r.offset);
+        const uint64_t distance = forward ? (p >= start ? p - start : p + positions - start)
+                                          : (p < start ? start - p : start + positions - p);
+        const int side = side_b ? MATCH_IN_B : MATCH_IN_A;
+        if (!best || distance < best->distance) {
+            best = match_at{p, distance, side};
+        } else if (distance == best->distance) {
+            best->sides |= side;
+        }
+    }
+    if (!best) {
+        ring_bell();
+        state.message = refusal_text("Not found: ", state.last_pattern_text);
+        return;
+    }
+    const bool wrapped = forward ? best->position < start : best->position >= start;
+    state.top_offset = best->position;
+    state.message = found_text(best->sides, wrapped, state.side_a->name, state.side_b->name);
+}
+
+void aligned_go_to(viewer_state &state, const std::string &text) {
+    const uint64_t size_a = state.alignment->size_a;
+    const std::optional<uint64_t> at = parse_offset(text, aligned_top_label(state), size_a);
+    if (!at) {
+        state.message = refusal_text("Not an offset: ", text);
+        return;
+    }
+    const uint64_t positions = position_count(stretches_of(state));
+    const uint64_t p = size_a == 0 ? 0 : position_of_a(stretches_of(state), *at);
+    state.top_offset = std::min(p, positions > 0 ? positions - 1 : 0);
+}

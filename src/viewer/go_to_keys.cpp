@@ -1,0 +1,67 @@
+// The keys that go anywhere: "g" and the offset typed in its prompt, Home,
+// End, Space and "b". The rules they follow are in go_to.cpp.
+#include "go_to_keys.h"
+
+#include "aligned_keys.h"
+#include "go_to.h"
+#include "offsets.h"
+#include "viewer.h"
+
+namespace {
+
+// How many byte rows the current view shows: five in the mixed view, all
+// rows between the names row and the blank row above the bottom bar in the full view.
+int rows_shown(const viewer_state &state) {
+    return state.view == VIEW_MIXED ? 5 : state.rows - 5;
+}
+
+int column_units_of(const viewer_state &state) {
+    return row_geometry(state).column_units;
+}
+
+} // namespace
+
+after_key open_go_to(viewer_state &state) {
+    state.prompt = {prompt_kind::go_to, ""};
+    return after_key::redraw;
+}
+
+void go_to_typed(viewer_state &state, const std::string &text) {
+    if (text.empty()) {
+        return; // nothing typed: as if the prompt had been left
+    }
+    if (state.aligned) {
+        aligned_go_to(state, text);
+        return;
+    }
+    const std::optional<uint64_t> at = parse_offset(text, state.top_offset, state.max_size);
+    if (at) {
+        // On the grid the rows keep starting at multiples of their width.
+        state.top_offset =
+            state.grid ? grid_row_start(*at, row_geometry(state).bytes_per_row) : *at;
+    } else {
+        state.message = refusal_text("Not an offset: ", text);
+    }
+}
+
+after_key go_home(viewer_state &state) {
+    state.top_offset = 0; // on the grid too: 0 is a multiple of every row width
+    return after_key::redraw;
+}
+
+after_key go_end(viewer_state &state) {
+    state.top_offset =
+        last_screen_offset(column_units_of(state), state.max_size, rows_shown(state));
+    return after_key::redraw;
+}
+
+after_key screen_forward(viewer_state &state) {
+    state.top_offset =
+        page_forward(state.top_offset, column_units_of(state), state.max_size, rows_shown(state));
+    return after_key::redraw;
+}
+
+after_key screen_back(viewer_state &state) {
+    state.top_offset = page_back(state.top_offset, column_units_of(state), rows_shown(state));
+    return after_key::redraw;
+}

@@ -1,0 +1,73 @@
+// The one table of keys: their actions and their help texts.
+#include "key_table.h"
+
+#include "key_event.h"
+
+const std::vector<key_entry> &key_table() {
+    using enum key_action;
+    static const std::vector<key_entry> TABLE = {
+        {{{'q', quit}, {ESCAPE_KEY, quit}}, "q, Escape", "quit", "quit"},
+        {{{'m', toggle_mode}, {'t', toggle_text}, {'w', toggle_grid}},
+         "m, t, w",
+         "ASCII or hex; hex and text together; 2^n bytes a row",
+         ""},
+        {{{'v', toggle_view}}, "v", "to the full view", "to the mixed view"},
+        {{{LEFT_KEY, arrow}, {RIGHT_KEY, arrow}},
+         "Left, Right",
+         "previous, next map cell",
+         "nothing"},
+        {{{UP_KEY, arrow}, {DOWN_KEY, arrow}}, "Up, Down", "map row up, down", "one row up, down"},
+        {{{PAGE_UP_KEY, row_up}, {PAGE_DOWN_KEY, row_down}},
+         "Page Up, Page Down",
+         "one row up, down",
+         "the same"},
+        {{{' ', screen_forward}, {'b', screen_back}},
+         "Space, b",
+         "five rows down, up",
+         "a screen down, up"},
+        {{{HOME_KEY, go_home}, {END_KEY, go_end}},
+         "Home, End",
+         "first row, last screen",
+         "the same"},
+        {{{'g', open_go_to}}, "g", "go to an offset: 0x1f4, 500, +16, -0x10, 64k, 1.5%", ""},
+        {{{'n', next_difference}, {'p', previous_difference}},
+         "n, p",
+         "next, previous region of differences, and which of how many",
+         ""},
+        {{{'/', open_find}, {'?', open_find}},
+         "/, ?",
+         "find text (hex bytes in hex mode) forward, backward",
+         ""},
+        {{{'i', tell_comparison}},
+         "i",
+         "identical? or where they first differ, in how many regions and bytes",
+         ""},
+        {{{']', change_shift},
+          {'[', change_shift},
+          {'}', change_shift},
+          {'{', change_shift},
+          {'=', change_shift},
+          {'s', open_shift}},
+         "] [  } {  =  s",
+         "shift B by a byte, by a row; no shift; type a shift",
+         ""},
+        {{{'a', toggle_alignment}}, "a", "align the whole pair; again: back to fixed offsets", ""},
+        {{{MOUSE_EVENT, mouse}},
+         "click, double click",
+         "map cell: move there; open the full view there",
+         ""},
+        {{{'h', open_help}, {F1_KEY, open_help}}, "h, F1", "this help; any key closes it", ""},
+    };
+    return TABLE;
+}
+
+std::optional<key_action> action_of(int key) {
+    for (const key_entry &entry : key_table()) {
+        for (const key_binding &binding : entry.bindings) {
+            if (binding.key == key) {
+                return binding.action;
+            }
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,55 @@
+// The map's cursor and mouse rules: where an arrow key moves the cursor
+// cell, what a click or a double click does, and both applied to the state.
+#include "key_event.h"
+#include "viewer.h"
+
+int map_target_cell(int k, int key, int map_width, int cell_count) {
+    switch (key) {
+    case LEFT_KEY:
+        return k > 0 ? k - 1 : 0;
+    case RIGHT_KEY:
+        return k < cell_count - 1 ? k + 1 : k;
+    case UP_KEY:
+        return k - map_width < 0 ? 0 : k - map_width;
+    case DOWN_KEY:
+        return k + map_width < cell_count ? k + map_width : cell_count - 1;
+    default:
+        return k;
+    }
+}
+
+mouse_action decide_mouse(int x, int y, unsigned buttons, view_kind view, int rows, int cols,
+                          int map_width, int cell_count) {
+    mouse_action action;
+    // The click area spans the map's columns and reaches two rows below the
+    // map (the blank row and the names row), where no cell lies.
+    const bool in_area = x > 1 && x < cols - 2 && y > 1 && y < rows - 7;
+    if (view != VIEW_MIXED || !in_area) {
+        return action;
+    }
+    const long index = static_cast<long>(y - 2) * map_width + (x - 2);
+    const bool on_cell = index < cell_count;
+    action.cell = on_cell ? static_cast<int>(index) : 0;
+    if ((buttons & (MOUSE_CLICKED | MOUSE_DOUBLE_CLICKED)) != 0) {
+        action.move = on_cell;
+    }
+    action.open_full = (buttons & MOUSE_DOUBLE_CLICKED) != 0;
+    return action;
+}
+
+void move_map_cursor(viewer_state &state, int key) {
+    const int k = find_cursor_cell(state.map, state.top_offset);
+    const int t = map_target_cell(k, key, state.map.map_width, state.map.cell_count);
+    state.top_offset = state.map.cell_start[static_cast<size_t>(t)];
+}
+
+void apply_mouse_event(viewer_state &state, int x, int y, unsigned buttons) {
+    const mouse_action action = decide_mouse(x, y, buttons, state.view, state.rows, state.cols,
+                                             state.map.map_width, state.map.cell_count);
+    if (action.move) {
+        state.top_offset = state.map.cell_start[static_cast<size_t>(action.cell)];
+    }
+    if (action.open_full) {
+        state.view = VIEW_FULL;
+    }
+}

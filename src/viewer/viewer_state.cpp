@@ -1,0 +1,11 @@
+// The viewer state's own small rules: how every comparison reads its files,
+// and whether a screen is large enough to draw on.
+#include "viewer.h"
+
+pair_source source_of(const viewer_state &state) {
+    return {fileno(state.side_a->stream), fileno(state.side_b->stream), state.shift, &state.ends};
+}
+
+bool screen_big_enough(int rows, int cols) {
+    return rows >= MIN_ROWS && cols >= MIN_COLS;
+}
