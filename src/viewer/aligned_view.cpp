@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <curses.h>
 #include <new>
 
 namespace {

@@ -4,15 +4,15 @@
 
 #include "aligned_keys.h"
 #include "go_to.h"
+#include "layout.h"
 #include "offsets.h"
 #include "viewer.h"
 
 namespace {
 
-// How many byte rows the current view shows: five in the mixed view, all
-// rows between the names row and the blank row above the bottom bar in the full view.
+// How many byte rows the current view shows.
 int rows_shown(const viewer_state &state) {
-    return state.view == VIEW_MIXED ? 5 : state.rows - 5;
+    return byte_rows_shown(layout_for(state.rows, state.cols, state.view));
 }
 
 int column_units_of(const viewer_state &state) {

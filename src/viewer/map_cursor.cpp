@@ -1,6 +1,7 @@
 // The map's cursor and mouse rules: where an arrow key moves the cursor
 // cell, what a click or a double click does, and both applied to the state.
 #include "key_event.h"
+#include "layout.h"
 #include "viewer.h"
 
 int map_target_cell(int k, int key, int map_width, int cell_count) {
@@ -23,11 +24,13 @@ mouse_action decide_mouse(int x, int y, unsigned buttons, view_kind view, int ro
     mouse_action action;
     // The click area spans the map's columns and reaches two rows below the
     // map (the blank row and the names row), where no cell lies.
-    const bool in_area = x > 1 && x < cols - 2 && y > 1 && y < rows - 7;
+    const screen_layout l = layout_for(rows, cols, VIEW_MIXED);
+    const bool in_area =
+        x >= l.map_x && x < l.map_x + l.map_width && y >= l.map_y && y < l.map_click_end;
     if (view != VIEW_MIXED || !in_area) {
         return action;
     }
-    const long index = static_cast<long>(y - 2) * map_width + (x - 2);
+    const long index = static_cast<long>(y - l.map_y) * map_width + (x - l.map_x);
     const bool on_cell = index < cell_count;
     action.cell = on_cell ? static_cast<int>(index) : 0;
     if ((buttons & (MOUSE_CLICKED | MOUSE_DOUBLE_CLICKED)) != 0) {
