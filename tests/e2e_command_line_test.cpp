@@ -295,7 +295,9 @@ TEST(List, RegionsThatEndBeforeAReadErrorArePrinted) {
         {a + " " + b, "a.bin:1200000:4096:eio", a},
         {b + " " + a, "a.bin:1200000:4096:eio", a},
         // Read as a stream from a pipe, C fails somewhere after 1,200,000.
-        {"- " + b + " < <(cat " + c + ")", "pipe:1200000:0:eio", "-"},
+        // bivisor ends before cat has written everything, so cat's own
+        // complaint about the closed pipe is not bivisor's and is dropped.
+        {"- " + b + " < <(cat " + c + " 2>/dev/null)", "pipe:1200000:0:eio", "-"},
     };
     for (const error_case &e : cases) {
         std::string env;
