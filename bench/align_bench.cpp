@@ -119,9 +119,9 @@ figures measure(const std::string &a, const std::string &b) {
     const int fd_b = open(path(b).c_str(), O_RDONLY);
     f.size_a = static_cast<uint64_t>(lseek(fd_a, 0, SEEK_END));
     f.size_b = static_cast<uint64_t>(lseek(fd_b, 0, SEEK_END));
-    f.pieces = align_files(fd_a, fd_b).value();
+    f.pieces = align_files(fd_a, fd_b).value;
     const std::vector<stretch> s = alignment_stretches(f.pieces, f.size_a, f.size_b);
-    f.counts = count_alignment(fd_a, fd_b, f.pieces, s).value();
+    f.counts = count_alignment(fd_a, fd_b, f.pieces, s).value;
     close(fd_a);
     close(fd_b);
     return f;

@@ -95,17 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int fd_b = memory_file(b);
 
     // Unshifted, the states are those of stream reads cell by cell.
-    uint64_t max_size = std::max(a.size(), b.size());
+    uint64_t max_size = compared_extent(a.size(), b.size(), 0);
     uint64_t cell_size = max_size / static_cast<uint64_t>(count);
     uint64_t long_cells = max_size % static_cast<uint64_t>(count);
     auto states = compute_cell_states({fd_a, fd_b}, count, cell_size, long_cells, chunk);
-    check(states && *states == states_by_streams(a, b, count, cell_size, long_cells));
+    check(finished(states) &&
+          states.value == states_by_streams(a, b, count, cell_size, long_cells));
 
     max_size = compared_extent(a.size(), b.size(), shift);
     cell_size = max_size / static_cast<uint64_t>(count);
     long_cells = max_size % static_cast<uint64_t>(count);
     states = compute_cell_states({fd_a, fd_b, shift}, count, cell_size, long_cells, chunk);
-    check(states && *states == states_by_spans(a, b, shift, count, cell_size, long_cells));
+    check(finished(states) &&
+          states.value == states_by_spans(a, b, shift, count, cell_size, long_cells));
 
     const std::vector<reference_region> regions = reference_regions(a, b, shift);
     pair_reader reader({fd_a, fd_b, shift}, chunk);
@@ -125,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const search_result n = next_region({fd_a, fd_b, shift}, top + 1, chunk);
     const search_result p = previous_region({fd_a, fd_b, shift}, top, chunk);
-    check((n.outcome == search_outcome::found ? static_cast<long>(n.offset) : -1) == next);
-    check((p.outcome == search_outcome::found ? static_cast<long>(p.offset) : -1) == previous);
+    check((n.found ? static_cast<long>(n.offset) : -1) == next);
+    check((p.found ? static_cast<long>(p.offset) : -1) == previous);
 
     // The index of a pass with tiles of a few bytes and room for two
     // regions: the same regions, "n" and "p", and the states of another
@@ -134,9 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const pair_source source{fd_a, fd_b, shift};
     auto pass = compare_pass(source, count, cell_size, long_cells, chunk, {},
                              {uint64_t{1} + data[0] % 7, 2 * sizeof(region)});
-    check(pass && pass->index.counts.regions == regions.size());
-    const numbered_region ni = next_indexed(pass->index, source, top + 1);
-    const numbered_region pi = previous_indexed(pass->index, source, top);
+    check(finished(pass) && pass.value.index.counts.regions == regions.size());
+    const numbered_region ni = next_indexed(pass.value.index, source, top + 1);
+    const numbered_region pi = previous_indexed(pass.value.index, source, top);
     check((ni.found ? static_cast<long>(ni.where.start) : -1) == next);
     check((pi.found ? static_cast<long>(pi.where.start) : -1) == previous);
     check(!ni.found || (ni.where.last == regions[ni.number - 1].last &&
@@ -144,8 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int other = 1 + data[1] % 97;
     const uint64_t other_size = max_size / static_cast<uint64_t>(other);
     const uint64_t other_long = max_size % static_cast<uint64_t>(other);
-    const auto from_tiles = states_from_index(pass->index, source, other, other_size, other_long);
-    check(from_tiles && *from_tiles == states_by_spans(a, b, shift, other, other_size, other_long));
+    const auto from_tiles =
+        states_from_index(pass.value.index, source, other, other_size, other_long);
+    check(finished(from_tiles) &&
+          from_tiles.value == states_by_spans(a, b, shift, other, other_size, other_long));
     close(fd_a);
     close(fd_b);
     return 0;

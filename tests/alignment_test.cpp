@@ -28,17 +28,19 @@ align_settings small() {
 std::vector<piece> align(const std::string &a, const std::string &b,
                          const align_settings &settings = small()) {
     file_pair files(a, b);
-    const std::optional<std::vector<piece>> pieces =
+    const task_result<std::vector<piece>> pieces =
         align_files(files.fd_a, files.fd_b, {}, settings);
-    EXPECT_TRUE(pieces.has_value());
-    return pieces.value_or(std::vector<piece>{});
+    EXPECT_TRUE(finished(pieces));
+    return pieces.value;
 }
 
 alignment_counts counts_of(const std::string &a, const std::string &b,
                            const std::vector<piece> &pieces) {
     file_pair files(a, b);
     const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
-    return count_alignment(files.fd_a, files.fd_b, pieces, s, {}, 4096).value();
+    const auto counts = count_alignment(files.fd_a, files.fd_b, pieces, s, {}, 4096);
+    EXPECT_TRUE(finished(counts));
+    return counts.value;
 }
 
 std::vector<aligned_region> regions_of(const std::string &a, const std::string &b,
@@ -53,7 +55,7 @@ std::vector<aligned_region> regions_of(const std::string &a, const std::string &
                       return true;
                   },
                   {}, 4096),
-              aligned_scan::complete);
+              task_outcome::finished);
     return found;
 }
 
@@ -207,9 +209,10 @@ TEST(Alignment, ACancelStopsIt) {
     const std::string a = noise(200000, 18);
     file_pair files(a, a);
     align_settings s = small();
-    EXPECT_FALSE(align_files(
-                     files.fd_a, files.fd_b, [](uint64_t, uint64_t) { return false; }, s)
-                     .has_value());
+    EXPECT_EQ(align_files(
+                  files.fd_a, files.fd_b, [](uint64_t, uint64_t) { return false; }, s)
+                  .outcome,
+              task_outcome::cancelled);
 }
 
 TEST(Alignment, PositionsAndTheirStretches) {
@@ -297,11 +300,11 @@ TEST(Alignment, WhatStandsAtEachPosition) {
     // the last cells empty.
     alignment_counts counts;
     const auto states = aligned_cell_states(files.fd_a, files.fd_b, s, 8, 1, 4, counts, {}, 4096);
-    ASSERT_TRUE(states);
-    EXPECT_EQ(*states, (std::vector<uint8_t>{1, 2, 2, 1, 2, 2, 1, 1}));
+    ASSERT_TRUE(finished(states));
+    EXPECT_EQ(states.value, (std::vector<uint8_t>{1, 2, 2, 1, 2, 2, 1, 1}));
     const auto single = aligned_cell_states(files.fd_a, files.fd_b, s, 14, 0, 12, counts, {}, 4096);
-    ASSERT_TRUE(single);
-    EXPECT_EQ(*single, (std::vector<uint8_t>{1, 1, 1, 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 3}));
+    ASSERT_TRUE(finished(single));
+    EXPECT_EQ(single.value, (std::vector<uint8_t>{1, 1, 1, 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 3}));
     EXPECT_EQ(counts.inserted, 2u);
     EXPECT_EQ(counts.removed, 2u);
     EXPECT_EQ(counts.changed, 0u);

@@ -131,10 +131,11 @@ TEST(Find, AgreesWithTheRuleInBothDirectionsAcrossChunkEdgesAndGoesRound) {
                             std::to_string(shift) + " chunk " + std::to_string(chunk) + " start " +
                             std::to_string(start) + " fwd " + std::to_string(forward);
                         if (want.offset < 0) {
-                            EXPECT_EQ(r.outcome, search_outcome::none) << where;
+                            EXPECT_EQ(r.outcome, task_outcome::finished) << where;
+                            EXPECT_FALSE(r.found) << where;
                             continue;
                         }
-                        ASSERT_EQ(r.outcome, search_outcome::found) << where;
+                        ASSERT_TRUE(r.found) << where;
                         EXPECT_EQ(static_cast<long>(r.offset), want.offset) << where;
                         EXPECT_EQ(r.sides, want.sides) << where;
                         EXPECT_EQ(r.wrapped, want.wrapped) << where;
@@ -154,8 +155,8 @@ TEST(Find, AFileKnownToEndIsSearchedOnlyUpToItsEnd) {
     known_ends ends;
     ends.a = 50;
     const pair_source source{files.fd_a, files.fd_b, 0, &ends};
-    EXPECT_EQ(find_pattern(source, 0, true, bytes("NEEDLE"), 16).outcome, search_outcome::none);
-    EXPECT_EQ(find_pattern(source, 100, false, bytes("NEEDLE"), 16).outcome, search_outcome::none);
+    EXPECT_FALSE(find_pattern(source, 0, true, bytes("NEEDLE"), 16).found);
+    EXPECT_FALSE(find_pattern(source, 100, false, bytes("NEEDLE"), 16).found);
     ends.a = known_ends::NO_END;
     EXPECT_EQ(find_pattern(source, 100, false, bytes("NEEDLE"), 16).offset, 80u);
 }

@@ -153,8 +153,8 @@ diff_index index_of(const file_pair &files, int64_t shift, uint64_t extent, cons
     auto pass =
         compare_pass({files.fd_a, files.fd_b, shift}, static_cast<int>(cells), extent / cells,
                      extent % cells, c.chunk, {}, {c.min_tile, c.region_budget});
-    EXPECT_TRUE(pass.has_value());
-    return std::move(pass->index);
+    EXPECT_TRUE(finished(pass));
+    return std::move(pass.value.index);
 }
 
 } // namespace
@@ -239,15 +239,15 @@ TEST(DiffIndex, CellStatesFromTheTilesEqualAFullReadForManyPartitions) {
                     const auto count = static_cast<uint64_t>(cells);
                     const auto states =
                         states_from_index(x, source, cells, extent / count, extent % count);
-                    ASSERT_TRUE(states);
-                    EXPECT_EQ(*states, reference_states(a, b, shift, cells))
+                    ASSERT_TRUE(finished(states));
+                    EXPECT_EQ(states.value, reference_states(a, b, shift, cells))
                         << a << " | " << b << " shift " << shift << " cells " << cells << " tile "
                         << c.min_tile;
                     // And the pass itself, at that partition.
                     const auto pass = compare_pass(source, cells, extent / count, extent % count,
                                                    c.chunk, {}, {c.min_tile, c.region_budget});
-                    ASSERT_TRUE(pass);
-                    EXPECT_EQ(pass->states, reference_states(a, b, shift, cells)) << cells;
+                    ASSERT_TRUE(finished(pass));
+                    EXPECT_EQ(pass.value.states, reference_states(a, b, shift, cells)) << cells;
                 }
             }
         }
@@ -265,15 +265,15 @@ TEST(DiffIndex, TilesReadOnlyWhereDifferencesStraddleACellBorder) {
     file_pair files(a, b);
     const pair_source source{files.fd_a, files.fd_b, 0};
     auto pass = compare_pass(source, 3, 4096, 0, 4096);
-    ASSERT_TRUE(pass);
-    const diff_index &x = pass->index;
+    ASSERT_TRUE(finished(pass));
+    const diff_index &x = pass.value.index;
     ASSERT_EQ(x.tile_size, 4096u);
     int reads = 0;
-    const pass_progress count_reads = [&](uint64_t) { return ++reads, false; };
-    EXPECT_TRUE(states_from_index(x, source, 3, 4096, 0, count_reads));
-    EXPECT_TRUE(states_from_index(x, source, 1, 3 * 4096, 0, count_reads));
+    const task_progress count_reads = [&](uint64_t, uint64_t) { return ++reads, false; };
+    EXPECT_TRUE(finished(states_from_index(x, source, 3, 4096, 0, count_reads)));
+    EXPECT_TRUE(finished(states_from_index(x, source, 1, 3 * 4096, 0, count_reads)));
     EXPECT_EQ(reads, 0);
-    EXPECT_FALSE(states_from_index(x, source, 2, 6144, 0, count_reads));
+    EXPECT_FALSE(finished(states_from_index(x, source, 2, 6144, 0, count_reads)));
     EXPECT_EQ(reads, 1);
 }
 
@@ -305,21 +305,21 @@ TEST(DiffIndex, AChangedFileOrShiftMakesTheIndexStale) {
     file_pair files(a, a);
     const pair_source source{files.fd_a, files.fd_b, 0};
     auto pass = compare_pass(source, 10, 500, 0, 4096);
-    ASSERT_TRUE(pass);
-    EXPECT_TRUE(index_current(pass->index, source, 5000));
-    EXPECT_FALSE(index_current(pass->index, {files.fd_a, files.fd_b, 1}, 5000));
-    EXPECT_FALSE(index_current(pass->index, source, 4999));
+    ASSERT_TRUE(finished(pass));
+    EXPECT_TRUE(index_current(pass.value.index, source, 5000));
+    EXPECT_FALSE(index_current(pass.value.index, {files.fd_a, files.fd_b, 1}, 5000));
+    EXPECT_FALSE(index_current(pass.value.index, source, 4999));
     // A read that has since found A to end earlier: the same files, but the
     // index no longer says what the reads see.
     known_ends ends;
     ends.a = 4000;
     const pair_source learned{files.fd_a, files.fd_b, 0, &ends};
-    EXPECT_TRUE(index_same_files(pass->index, learned, 5000));
-    EXPECT_FALSE(index_current(pass->index, learned, 5000));
+    EXPECT_TRUE(index_same_files(pass.value.index, learned, 5000));
+    EXPECT_FALSE(index_current(pass.value.index, learned, 5000));
     // The pass that remakes it keeps what was learned of unchanged files.
     cell_map map;
-    std::optional<diff_index> index = std::move(pass->index);
-    ASSERT_TRUE(build_cell_map(map, 10, 5, 5000, learned, {}, &index));
+    std::optional<diff_index> index = std::move(pass.value.index);
+    ASSERT_EQ(build_cell_map(map, 10, 5, 5000, learned, {}, &index), task_outcome::finished);
     EXPECT_EQ(ends.a, 4000u);
     ASSERT_TRUE(index);
     EXPECT_EQ(index->span_a.hi, 4000u);
@@ -339,14 +339,15 @@ TEST(DiffIndex, AStoppedPassLeavesNoIndex) {
     const pair_source source{files.fd_a, files.fd_b, 0};
     cell_map map;
     std::optional<diff_index> index;
-    ASSERT_TRUE(build_cell_map(map, 76, 14, 50004, source, {}, &index));
+    ASSERT_EQ(build_cell_map(map, 76, 14, 50004, source, {}, &index), task_outcome::finished);
     ASSERT_TRUE(index);
     EXPECT_EQ(index->counts.regions, 1u);
     // The shift changes; its pass is stopped part way.
     int calls = 0;
-    EXPECT_FALSE(build_cell_map(
-        map, 76, 14, 50004, {files.fd_a, files.fd_b, 1}, [&](uint64_t) { return ++calls < 2; },
-        &index));
+    EXPECT_EQ(build_cell_map(
+                  map, 76, 14, 50004, {files.fd_a, files.fd_b, 1},
+                  [&](uint64_t, uint64_t) { return ++calls < 2; }, &index),
+              task_outcome::cancelled);
     EXPECT_FALSE(index);
 }
 

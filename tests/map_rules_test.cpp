@@ -31,12 +31,12 @@ int cursor_by_scan(const cell_map &map, uint64_t top) {
 
 // Two files with the given contents, open for reading.
 
-std::string states_text(const std::optional<std::vector<uint8_t>> &states) {
-    if (!states) {
+std::string states_text(const task_result<std::vector<uint8_t>> &states) {
+    if (!finished(states)) {
         return "stopped";
     }
     std::string s;
-    for (uint8_t v : *states) {
+    for (uint8_t v : states.value) {
         s += static_cast<char>('0' + v);
     }
     return s;
@@ -275,9 +275,9 @@ TEST(CellStates, ThreeThousandAgainstTwoThousandOnEightyByTwentyFive) {
     const cell_map map = partition(25, 80, 3000);
     const auto states = compute_cell_states({files.fd_a, files.fd_b}, map.cell_count, map.cell_size,
                                             map.long_cells);
-    ASSERT_TRUE(states);
-    for (size_t k = 0; k < states->size(); ++k) {
-        ASSERT_EQ((*states)[k], k < 666 ? CELL_SAME : CELL_DIFFERENT) << k;
+    ASSERT_TRUE(finished(states));
+    for (size_t k = 0; k < states.value.size(); ++k) {
+        ASSERT_EQ(states.value[k], k < 666 ? CELL_SAME : CELL_DIFFERENT) << k;
     }
 }
 
@@ -285,18 +285,18 @@ TEST(CellStates, ProgressReportsOffsetsInOrderAndCanStopTheBuild) {
     std::string a(50000, 'x');
     file_pair files(a, a);
     std::vector<uint64_t> reached;
-    const auto all =
-        compute_cell_states({files.fd_a, files.fd_b}, 5, 10000, 0, 4096, [&](uint64_t at) {
-            reached.push_back(at);
-            return true;
-        });
+    const auto all = compute_cell_states({files.fd_a, files.fd_b}, 5, 10000, 0, 4096,
+                                         [&](uint64_t at, uint64_t) {
+                                             reached.push_back(at);
+                                             return true;
+                                         });
     EXPECT_EQ(states_text(all), "11111");
     ASSERT_FALSE(reached.empty());
     EXPECT_TRUE(std::is_sorted(reached.begin(), reached.end()));
     EXPECT_EQ(reached.back(), 50000u);
     int calls = 0;
     const auto stopped = compute_cell_states({files.fd_a, files.fd_b}, 5, 10000, 0, 4096,
-                                             [&](uint64_t) { return ++calls < 3; });
+                                             [&](uint64_t, uint64_t) { return ++calls < 3; });
     EXPECT_EQ(states_text(stopped), "stopped");
     EXPECT_EQ(calls, 3);
 }

@@ -114,14 +114,14 @@ TEST(Regions, StreamScansAgreeWithTheRuleForEveryChunk) {
                     pair.size_b = b.size();
                 }
                 std::vector<reference_region> got;
-                const scan_outcome o =
+                const task_outcome o =
                     scan_stream_regions(pair, chunk, [&](const region &g, bool ended) {
                         if (ended) {
                             got.push_back({g.start, g.last});
                         }
                         return true;
                     });
-                EXPECT_EQ(o, scan_outcome::complete);
+                EXPECT_EQ(o, task_outcome::finished);
                 EXPECT_EQ(described(got), described(want))
                     << a.size() << " | " << b.size() << " chunk " << chunk << " sizes " << sizes;
                 EXPECT_EQ(pair.end_a, a.size());
@@ -157,12 +157,8 @@ TEST(Regions, NextAndPreviousFindTheNearestStartsFromEveryOffset) {
                     const std::string where = a + " | " + b + " shift " + std::to_string(shift) +
                                               " chunk " + std::to_string(chunk) + " top " +
                                               std::to_string(top);
-                    EXPECT_EQ(n.outcome == search_outcome::found ? static_cast<long>(n.offset) : -1,
-                              next)
-                        << where;
-                    EXPECT_EQ(p.outcome == search_outcome::found ? static_cast<long>(p.offset) : -1,
-                              previous)
-                        << where;
+                    EXPECT_EQ(n.found ? static_cast<long>(n.offset) : -1, next) << where;
+                    EXPECT_EQ(p.found ? static_cast<long>(p.offset) : -1, previous) << where;
                 }
             }
         }
@@ -187,7 +183,8 @@ TEST(Regions, AChangedBlockOfRandomBytesIsOneRegionAcrossChunkEdges) {
     for (size_t chunk : {size_t{1000}, size_t{4096}, SEARCH_CHUNK}) {
         EXPECT_EQ(described(scanned(files, 0, chunk)), described(want)) << chunk;
         const search_result n = next_region({files.fd_a, files.fd_b}, 300001, chunk);
-        EXPECT_EQ(n.outcome, search_outcome::none) << chunk;
+        EXPECT_EQ(n.outcome, task_outcome::finished) << chunk;
+        EXPECT_FALSE(n.found) << chunk;
         const search_result p = previous_region({files.fd_a, files.fd_b}, 302000, chunk);
         EXPECT_EQ(p.offset, want[0].start) << chunk;
     }
@@ -205,7 +202,7 @@ TEST(Regions, ALongSearchCanBeCancelled) {
         const search_result r =
             forward ? next_region({files.fd_a, files.fd_b}, 1, 4096, progress)
                     : previous_region({files.fd_a, files.fd_b}, 99999, 4096, progress);
-        EXPECT_EQ(r.outcome, search_outcome::cancelled);
+        EXPECT_EQ(r.outcome, task_outcome::cancelled);
         EXPECT_EQ(calls, 5);
     }
 }
@@ -245,7 +242,7 @@ TEST(KnownEnds, AReadThatFailsIsRememberedByEveryLaterReader) {
     EXPECT_EQ(first_difference(source, 0).offset, 600u);
     // A map build forgets them and reads again.
     cell_map map;
-    ASSERT_TRUE(build_cell_map(map, 10, 5, 1000, source));
+    ASSERT_EQ(build_cell_map(map, 10, 5, 1000, source), task_outcome::finished);
     EXPECT_EQ(ends.a, known_ends::NO_END);
     EXPECT_EQ(ends.b, known_ends::NO_END);
 }

@@ -65,13 +65,15 @@ TEST(Shift, TheMapAndTheRegionsSeeBThroughTheShift) {
     const uint64_t extent = compared_extent(a.size(), b.size(), 512);
     EXPECT_EQ(extent, 3000u);
     const auto states = compute_cell_states({files.fd_a, files.fd_b, 512}, 30, 100, 0, 4096);
-    ASSERT_TRUE(states);
-    EXPECT_EQ(*states, std::vector<uint8_t>(30, CELL_SAME));
-    EXPECT_EQ(next_region({files.fd_a, files.fd_b, 512}, 0).outcome, search_outcome::none);
+    ASSERT_TRUE(finished(states));
+    EXPECT_EQ(states.value, std::vector<uint8_t>(30, CELL_SAME));
+    const search_result next = next_region({files.fd_a, files.fd_b, 512}, 0);
+    EXPECT_EQ(next.outcome, task_outcome::finished);
+    EXPECT_FALSE(next.found);
     // Without it, everything differs.
     const auto unshifted = compute_cell_states({files.fd_a, files.fd_b, 0}, 30, 117, 2, 4096);
-    ASSERT_TRUE(unshifted);
-    EXPECT_EQ((*unshifted)[0], CELL_DIFFERENT);
+    ASSERT_TRUE(finished(unshifted));
+    EXPECT_EQ(unshifted.value[0], CELL_DIFFERENT);
 }
 
 TEST(Shift, TypedInTheSyntaxOfAnOffset) {

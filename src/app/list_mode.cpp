@@ -191,18 +191,18 @@ int list_aligned(const std::vector<const char *> &names) {
     signal(SIGPIPE, SIG_IGN);
     const int fd_a = fileno(a.stream);
     const int fd_b = fileno(b.stream);
-    std::optional<std::vector<piece>> pieces;
+    task_result<std::vector<piece>> pieces;
     try {
         pieces = align_files(fd_a, fd_b);
     } catch (const std::bad_alloc &) {
         return done(trouble(names[0], ENOMEM));
     }
     const std::vector<stretch> stretches =
-        alignment_stretches(*pieces, file_size_now(fd_a), file_size_now(fd_b));
-    std::vector<piece>().swap(*pieces); // the stretches say all the listing needs
+        alignment_stretches(pieces.value, file_size_now(fd_a), file_size_now(fd_b));
+    std::vector<piece>().swap(pieces.value); // the stretches say all the listing needs
     list_output out;
     std::pair<int, int> error{0, 0};
-    const aligned_scan scan = scan_aligned_regions(
+    const task_outcome scan = scan_aligned_regions(
         fd_a, fd_b, stretches, 0, UINT64_MAX,
         [&](const aligned_region &r, uint64_t, uint64_t) {
             return out.put_line(aligned_list_line(r));
@@ -210,7 +210,7 @@ int list_aligned(const std::vector<const char *> &names) {
         [&](uint64_t, uint64_t) { return out.keep_going(); }, SEARCH_CHUNK, &error);
     // A file that delivered less than its size without an error has shrunk.
     const int read_error =
-        scan != aligned_scan::read_error ? 0 : (error.second != 0 ? error.second : EIO);
+        scan != task_outcome::failed ? 0 : (error.second != 0 ? error.second : EIO);
     return done(out.finish(names[static_cast<size_t>(error.first)], read_error));
 }
 
@@ -257,7 +257,7 @@ int run_list(const std::vector<const char *> &names, bool align) {
         }
         return surely_ended(g, ends.failed, ends.natural) && out.put(g);
     };
-    const auto keep_going = [&](uint64_t) { return out.keep_going(); };
+    const auto keep_going = [&](uint64_t, uint64_t) { return out.keep_going(); };
     if (a.streamed || b.streamed) {
         stream_pair pair{fileno(a.stream), fileno(b.stream)};
         // A file beside a stream is read the same way, from its start; its

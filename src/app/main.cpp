@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
     side_b.stream = input_b.stream;
     side_a.size = stream_size(side_a.stream);
     side_b.size = stream_size(side_b.stream);
-    const uint64_t max_size = side_b.size < side_a.size ? side_a.size : side_b.size;
+    const uint64_t max_size = compared_extent(side_a.size, side_b.size, 0);
 
     const int status = run_viewer(side_a, side_b, max_size);
     fclose(side_a.stream);

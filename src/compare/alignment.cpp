@@ -57,7 +57,9 @@ uint64_t top_mask(int bits) {
     return bits <= 0 ? 0 : ~uint64_t{0} << (64 - bits);
 }
 
-// One file's anchors, found in a thread of its own.
+// One file's anchors, found in a thread of its own. It reads its file by
+// itself rather than through the pair reader: each file is hashed alone and
+// at its own pace, and there is no pairing yet (this is what finds one).
 struct hash_job {
     int fd = -1;
     uint64_t size = 0;
@@ -85,7 +87,10 @@ struct hash_job {
         }
     }
 
-    void hash() {
+    // Most of an alignment's time is spent in the loop below, and its speed
+    // moves by a third with where the function happens to land in the code
+    // (another function growing is enough): it starts on a cache line.
+    __attribute__((aligned(64))) void hash() {
         const uint64_t *g = gear_table().data();
         aligned_buffer buffer = make_aligned(chunk);
         anchors.reserve(cap);
@@ -371,7 +376,11 @@ std::vector<run> best_chain(const std::vector<run> &runs) {
 }
 
 // Whether a run of one match holds the same bytes on both sides: a
-// fingerprint shared by different bytes is no match.
+// fingerprint shared by different bytes is no match. This and the reads
+// below, which choose the pieces, stay plain positioned reads: they look at
+// a few bytes here and there, each at a pairing being tried (best_split one
+// side against two diagonals of the other at once), where a pair reader,
+// its buffers and its spans would cost more than the reads themselves.
 bool run_holds(int fd_a, int fd_b, const run &r) {
     if (r.matches > 1) {
         return true;
@@ -458,7 +467,7 @@ struct gap_reader {
     aligned_buffer x;
     aligned_buffer y;
     aligned_buffer z;
-    const align_progress &progress;
+    const task_progress &progress;
     uint64_t done;
     uint64_t total;
     bool cancelled = false;
@@ -509,12 +518,12 @@ uint64_t anchor_spacing(uint64_t size_a, uint64_t size_b) {
     return spacing;
 }
 
-std::optional<std::vector<piece>> align_files(int fd_a, int fd_b, const align_progress &progress,
-                                              const align_settings &settings) {
+task_result<std::vector<piece>> align_files(int fd_a, int fd_b, const task_progress &progress,
+                                            const align_settings &settings) {
     const uint64_t size_a = file_size_now(fd_a);
     const uint64_t size_b = file_size_now(fd_b);
     if (size_a == 0 || size_b == 0) {
-        return std::vector<piece>{};
+        return {};
     }
 #ifdef __GLIBC__
     // Large arrays come and go here: each is mapped on its own and handed
@@ -580,7 +589,7 @@ std::optional<std::vector<piece>> align_files(int fd_a, int fd_b, const align_pr
         thread_b.join();
     }
     if (cancel) {
-        return std::nullopt;
+        return {task_outcome::cancelled};
     }
     if (job_a.out_of_memory || job_b.out_of_memory) {
         throw std::bad_alloc();
@@ -609,7 +618,7 @@ std::optional<std::vector<piece>> align_files(int fd_a, int fd_b, const align_pr
     }
     pieces = prune_chain(fd_a, fd_b, pieces, size_a, size_b);
     if (pieces.empty()) {
-        return pieces;
+        return {};
     }
     // Between neighbours: bytes only replaced join both into one piece;
     // otherwise each grows into the gap as far as its bytes agree best, and
@@ -648,7 +657,7 @@ std::optional<std::vector<piece>> align_files(int fd_a, int fd_b, const align_pr
                 gap_b > gap_a ? gaps.best_split(fd_a, a0, fd_b, b0, n, gap_b - gap_a, grow_right)
                               : gaps.best_split(fd_b, b0, fd_a, a0, n, gap_a - gap_b, grow_right);
             if (gaps.cancelled) {
-                return std::nullopt;
+                return {task_outcome::cancelled};
             }
             left.length += t;
             right.a -= n - t;
@@ -661,7 +670,7 @@ std::optional<std::vector<piece>> align_files(int fd_a, int fd_b, const align_pr
         joined.push_back(right);
     }
     std::erase_if(joined, [](const piece &p) { return p.length == 0; });
-    return joined;
+    return {task_outcome::finished, std::move(joined)};
 }
 
 // ---- the positions of an alignment ---------------------------------------------
@@ -750,17 +759,38 @@ struct region_follower {
 
 } // namespace
 
-aligned_scan scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch> &stretches,
+namespace {
+
+// How many positions of a loaded window [from, to), from its first on, both
+// sides delivered.
+size_t held_by_both(const pair_reader &r, uint64_t from, uint64_t to) {
+    const side_span both = r.common();
+    if (from < both.lo || from >= both.hi) {
+        return 0;
+    }
+    return static_cast<size_t>(std::min(to, both.hi) - from);
+}
+
+// The pairing of a paired stretch: B's offsets stand at a shift from A's.
+pairing pairing_of(const stretch &s) {
+    return static_cast<int64_t>(s.b - s.a);
+}
+
+} // namespace
+
+task_outcome scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch> &stretches,
                                   uint64_t from, uint64_t to, const aligned_region_sink &sink,
-                                  const align_progress &progress, size_t chunk,
+                                  const task_progress &progress, size_t chunk,
                                   std::pair<int, int> *error) {
     region_follower f{sink};
     to = std::min(to, position_count(stretches));
     if (from >= to) {
-        return aligned_scan::complete;
+        return task_outcome::finished;
     }
-    aligned_buffer x = make_aligned(chunk);
-    aligned_buffer y = make_aligned(chunk);
+    // Each paired stretch is the pair at a shift of its own: one reader,
+    // paired anew for each. Both sides are read whole, so that a read error
+    // on either is seen.
+    pair_reader r({fd_a, fd_b}, chunk);
     for (size_t k = stretch_at(stretches, from); k < stretches.size(); ++k) {
         const stretch &s = stretches[k];
         const uint64_t p0 = std::max(from, s.position);
@@ -779,35 +809,33 @@ aligned_scan scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch>
             f.current.a_length = a + (a_side ? p1 - p0 : 0) - f.current.a;
             f.current.b_length = b + (a_side ? 0 : p1 - p0) - f.current.b;
             if (f.stopped) {
-                return aligned_scan::stopped;
+                return task_outcome::finished;
             }
             continue;
         }
-        for (uint64_t i = o; i < p1 - s.position; i += chunk) {
-            if (progress && !progress(s.position + i - from, to - from)) {
-                return aligned_scan::cancelled;
-            }
-            const auto n = static_cast<size_t>(std::min<uint64_t>(chunk, p1 - s.position - i));
-            int error_a = 0;
-            int error_b = 0;
-            const size_t got_a = pread_full(fd_a, x.get(), n, s.a + i, &error_a);
-            const size_t got_b = pread_full(fd_b, y.get(), n, s.b + i, &error_b);
-            if (error_a != 0 || error_b != 0) {
+        r.pair_again(pairing_of(s));
+        bool failed = false;
+        const auto visit = [&](uint64_t w, uint64_t w_end) {
+            if (r.error_a != 0 || r.error_b != 0) {
                 if (error != nullptr) {
-                    *error = error_a != 0 ? std::pair{0, error_a} : std::pair{1, error_b};
+                    *error = r.error_a != 0 ? std::pair{0, r.error_a} : std::pair{1, r.error_b};
                 }
-                return aligned_scan::read_error;
+                failed = true;
+                return false;
             }
-            const size_t both = std::min(got_a, got_b);
+            const uint8_t *x = r.a.get();
+            const uint8_t *y = r.b.get();
+            const auto n = static_cast<size_t>(w_end - w);
+            const size_t both = held_by_both(r, w, w_end);
+            const uint64_t i = w - s.a; // the window's first position in the stretch
             for (size_t j = 0; j < n;) {
                 // Equal stretches are the common case: skip them a block at a time.
-                if (j < both && x.get()[j] == y.get()[j]) {
+                if (j < both && x[j] == y[j]) {
                     size_t e = j;
-                    while (e + 64 <= both &&
-                           std::equal(x.get() + e, x.get() + e + 64, y.get() + e)) {
+                    while (e + 64 <= both && std::equal(x + e, x + e + 64, y + e)) {
                         e += 64;
                     }
-                    while (e < both && x.get()[e] == y.get()[e]) {
+                    while (e < both && x[e] == y[e]) {
                         ++e;
                     }
                     j = e;
@@ -821,7 +849,7 @@ aligned_scan scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch>
                 const uint64_t base = s.position + i;
                 uint64_t last = p;
                 for (++j; j < n && base + j - last <= 16; ++j) {
-                    if (j >= both || x.get()[j] != y.get()[j]) {
+                    if (j >= both || x[j] != y[j]) {
                         last = base + j;
                     }
                 }
@@ -832,40 +860,57 @@ aligned_scan scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch>
                     f.close(); // 16 equal bytes followed its last difference
                 }
             }
-            if (f.stopped) {
-                return aligned_scan::stopped;
-            }
+            return !f.stopped;
+        };
+        const task_outcome walked = walk_windows(
+            r, {s.a + o, s.a + (p1 - s.position), chunk, 0, false, window_reads::each_side}, visit,
+            [&](uint64_t done, uint64_t) {
+                return !progress || progress(p0 + done - from, to - from);
+            });
+        if (walked == task_outcome::cancelled) {
+            return walked;
+        }
+        if (failed) {
+            return task_outcome::failed;
+        }
+        if (f.stopped) {
+            return task_outcome::finished;
         }
     }
     f.close();
-    return f.stopped ? aligned_scan::stopped : aligned_scan::complete;
+    return task_outcome::finished;
 }
 
 namespace {
 
 // Walks the stretches in order: a stretch where only one side has bytes is
-// handed over whole, a paired one in chunks of both sides' bytes (`both` of
-// the `n` positions delivered on both sides). False when progress asked to stop.
+// handed over whole, a paired one in windows of the pair reader, paired anew
+// for each stretch (`both` of the `n` positions delivered on both sides).
+// False when progress asked to stop.
 template <typename one_sided_fn, typename paired_fn>
 bool walk_stretches(int fd_a, int fd_b, const std::vector<stretch> &stretches,
-                    const align_progress &progress, size_t chunk, one_sided_fn one_sided,
+                    const task_progress &progress, size_t chunk, one_sided_fn one_sided,
                     paired_fn paired) {
     const uint64_t total = position_count(stretches);
-    aligned_buffer x = make_aligned(chunk);
-    aligned_buffer y = make_aligned(chunk);
+    pair_reader r({fd_a, fd_b}, chunk);
     for (const stretch &s : stretches) {
         if (s.kind != stretch_kind::paired) {
             one_sided(s);
             continue;
         }
-        for (uint64_t i = 0; i < s.length; i += chunk) {
-            if (progress && !progress(s.position + i, total)) {
-                return false;
-            }
-            const auto n = static_cast<size_t>(std::min<uint64_t>(chunk, s.length - i));
-            const size_t both = std::min(pread_full(fd_a, x.get(), n, s.a + i),
-                                         pread_full(fd_b, y.get(), n, s.b + i));
-            paired(s.position + i, x.get(), y.get(), n, both);
+        r.pair_again(pairing_of(s));
+        const task_outcome walked = walk_windows(
+            r, {s.a, s.a + s.length, chunk},
+            [&](uint64_t w, uint64_t w_end) {
+                paired(s.position + (w - s.a), r.a.get(), r.b.get(), static_cast<size_t>(w_end - w),
+                       held_by_both(r, w, w_end));
+                return true;
+            },
+            [&](uint64_t done, uint64_t) {
+                return !progress || progress(s.position + done, total);
+            });
+        if (walked == task_outcome::cancelled) {
+            return false;
         }
     }
     return true;
@@ -882,10 +927,9 @@ uint64_t differing(const uint8_t *x, const uint8_t *y, size_t n, size_t both) {
 
 } // namespace
 
-std::optional<alignment_counts> count_alignment(int fd_a, int fd_b,
-                                                const std::vector<piece> &pieces,
-                                                const std::vector<stretch> &stretches,
-                                                const align_progress &progress, size_t chunk) {
+task_result<alignment_counts> count_alignment(int fd_a, int fd_b, const std::vector<piece> &pieces,
+                                              const std::vector<stretch> &stretches,
+                                              const task_progress &progress, size_t chunk) {
     alignment_counts counts;
     counts.pieces = pieces.size();
     const bool whole = walk_stretches(
@@ -897,9 +941,9 @@ std::optional<alignment_counts> count_alignment(int fd_a, int fd_b,
             counts.changed += differing(x, y, n, both);
         });
     if (!whole) {
-        return std::nullopt;
+        return {task_outcome::cancelled};
     }
-    return counts;
+    return {task_outcome::finished, counts};
 }
 
 position_sides sides_at(const std::vector<stretch> &stretches, uint64_t position) {
@@ -999,10 +1043,11 @@ position_bytes read_positions(int fd_a, int fd_b, const std::vector<stretch> &st
     return out;
 }
 
-std::optional<std::vector<uint8_t>>
-aligned_cell_states(int fd_a, int fd_b, const std::vector<stretch> &stretches, int cell_count,
-                    uint64_t cell_size, uint64_t long_cells, alignment_counts &counts,
-                    const align_progress &progress, size_t chunk) {
+task_result<std::vector<uint8_t>> aligned_cell_states(int fd_a, int fd_b,
+                                                      const std::vector<stretch> &stretches,
+                                                      int cell_count, uint64_t cell_size,
+                                                      uint64_t long_cells, alignment_counts &counts,
+                                                      const task_progress &progress, size_t chunk) {
     constexpr uint8_t SAME = 1;
     constexpr uint8_t DIFFERENT = 2;
     constexpr uint8_t NO_DATA = 3;
@@ -1057,7 +1102,7 @@ aligned_cell_states(int fd_a, int fd_b, const std::vector<stretch> &stretches, i
         }
     };
     if (!walk_stretches(fd_a, fd_b, stretches, progress, chunk, one_sided, paired)) {
-        return std::nullopt;
+        return {task_outcome::cancelled};
     }
-    return states;
+    return {task_outcome::finished, std::move(states)};
 }

@@ -11,10 +11,12 @@
 // differ. Memory stays within ALIGN_MEMORY whatever the sizes.
 #pragma once
 
+#include "progress.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <utility>
 #include <vector>
 
 // A's bytes [a, a + length) stand beside B's bytes [b, b + length).
@@ -35,9 +37,6 @@ constexpr uint64_t ANCHOR_MEMORY = uint64_t{32} << 20;
 // each, about one per 1.27 spacings) fit ANCHOR_MEMORY with room to spare.
 uint64_t anchor_spacing(uint64_t size_a, uint64_t size_b);
 
-// Told how much of an alignment is done (of total); returning false cancels it.
-using align_progress = std::function<bool(uint64_t done, uint64_t total)>;
-
 struct align_settings {
     uint64_t spacing = 0;     // average anchor distance, a power of two; 0: anchor_spacing
     int max_repeats = 4;      // fingerprints more frequent than this in either file are dropped
@@ -50,10 +49,10 @@ struct align_settings {
 // offsets, never overlapping. Between two neighbouring pieces, and before the
 // first and after the last, only one side has bytes (an insertion into B or a
 // removal from A); with no piece at all nothing was found to line up.
-// Nothing when `progress` cancelled it. Reads both files in two threads.
-std::optional<std::vector<piece>> align_files(int fd_a, int fd_b,
-                                              const align_progress &progress = {},
-                                              const align_settings &settings = {});
+// `progress` hears of the bytes read, of a guess of all. Reads both files in
+// two threads.
+task_result<std::vector<piece>> align_files(int fd_a, int fd_b, const task_progress &progress = {},
+                                            const align_settings &settings = {});
 
 // A region of differences of an alignment: A's bytes [a, a + a_length) and
 // B's bytes [b, b + b_length). a_length 0: B's bytes were inserted before A's
@@ -104,17 +103,16 @@ struct alignment_counts {
 using aligned_region_sink =
     std::function<bool(const aligned_region &r, uint64_t first_position, uint64_t last_position)>;
 
-enum class aligned_scan { complete, stopped, cancelled, read_error };
-
 // Scans positions [from, to) of an alignment in order and tells `sink` of
 // every region of differences: positions that differ (a byte against a gap,
 // or two different bytes) with fewer than 16 equal positions between them
 // form one region. What lies before `from` is not looked at, and a region
-// still open at `to` ends there. Bytes a file fails to deliver end the scan
-// with read_error, with `error` set to (side, errno): side 0 for A, 1 for B.
-aligned_scan scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch> &stretches,
+// still open at `to` ends there. A read error fails the scan, with `error`
+// set to (side, errno): side 0 for A, 1 for B. Finished also when the sink
+// stopped it.
+task_outcome scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch> &stretches,
                                   uint64_t from, uint64_t to, const aligned_region_sink &sink,
-                                  const align_progress &progress = {},
+                                  const task_progress &progress = {},
                                   size_t chunk = size_t{1} << 20,
                                   std::pair<int, int> *error = nullptr);
 
@@ -147,17 +145,16 @@ position_bytes read_positions(int fd_a, int fd_b, const std::vector<stretch> &st
 // out by the map: `long_cells` cells of cell_size + 1 positions, then cells
 // of cell_size): 1 where every position is two equal bytes, 2 where any
 // differs, 3 for cells that hold no position. Counts the bytes changed,
-// inserted and removed on the way. Nothing when `progress` cancelled it.
-std::optional<std::vector<uint8_t>>
+// inserted and removed on the way. `progress` hears of the positions walked,
+// of all.
+task_result<std::vector<uint8_t>>
 aligned_cell_states(int fd_a, int fd_b, const std::vector<stretch> &stretches, int cell_count,
                     uint64_t cell_size, uint64_t long_cells, alignment_counts &counts,
-                    const align_progress &progress = {}, size_t chunk = size_t{1} << 20);
+                    const task_progress &progress = {}, size_t chunk = size_t{1} << 20);
 
 // Counts the bytes changed, inserted and removed along an alignment of
-// `pieces`; nothing when `progress` cancelled it. Bytes a file fails to
-// deliver count as changed.
-std::optional<alignment_counts> count_alignment(int fd_a, int fd_b,
-                                                const std::vector<piece> &pieces,
-                                                const std::vector<stretch> &stretches,
-                                                const align_progress &progress = {},
-                                                size_t chunk = size_t{1} << 20);
+// `pieces`. Bytes a file fails to deliver count as changed.
+task_result<alignment_counts> count_alignment(int fd_a, int fd_b, const std::vector<piece> &pieces,
+                                              const std::vector<stretch> &stretches,
+                                              const task_progress &progress = {},
+                                              size_t chunk = size_t{1} << 20);

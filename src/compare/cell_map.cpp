@@ -21,23 +21,19 @@ void build_partition(cell_map &map, int map_width, int map_height, uint64_t max_
     }
 }
 
-std::optional<std::vector<uint8_t>> compute_cell_states(const pair_source &source, int cell_count,
-                                                        uint64_t cell_size, uint64_t long_cells,
-                                                        size_t chunk,
-                                                        const build_progress &progress) {
+task_result<std::vector<uint8_t>> compute_cell_states(const pair_source &source, int cell_count,
+                                                      uint64_t cell_size, uint64_t long_cells,
+                                                      size_t chunk, const task_progress &progress) {
     auto pass = compare_pass(source, cell_count, cell_size, long_cells, chunk, progress);
-    if (!pass) {
-        return std::nullopt;
-    }
-    return std::move(pass->states);
+    return {pass.outcome, std::move(pass.value.states)};
 }
 
-bool build_cell_map(cell_map &map, int map_width, int map_height, uint64_t max_size,
-                    const pair_source &source, const build_progress &progress,
-                    std::optional<diff_index> *index) {
+task_outcome build_cell_map(cell_map &map, int map_width, int map_height, uint64_t max_size,
+                            const pair_source &source, const task_progress &progress,
+                            std::optional<diff_index> *index) {
     // Running out of memory is for the caller to tell: a std::bad_alloc goes up.
     build_partition(map, map_width, map_height, max_size);
-    std::optional<std::vector<uint8_t>> states;
+    task_result<std::vector<uint8_t>> states;
     if (index != nullptr && *index && index_current(**index, source, max_size)) {
         // Nothing changed since the last whole pass: its tiles tell the
         // states, and only a few tiles at cell borders are read.
@@ -56,18 +52,16 @@ bool build_cell_map(cell_map &map, int map_width, int map_height, uint64_t max_s
         }
         auto pass = compare_pass(source, map.cell_count, map.cell_size, map.long_cells, MAP_CHUNK,
                                  progress);
-        if (pass) {
-            states = std::move(pass->states);
-            if (index != nullptr) {
-                *index = std::move(pass->index);
-            }
+        states = {pass.outcome, std::move(pass.value.states)};
+        if (finished(pass) && index != nullptr) {
+            *index = std::move(pass.value.index);
         }
     }
-    if (!states) {
-        return false;
+    if (!finished(states)) {
+        return states.outcome;
     }
-    map.cell_states = std::move(*states);
-    return true;
+    map.cell_states = std::move(states.value);
+    return task_outcome::finished;
 }
 
 int find_cursor_cell(const cell_map &map, uint64_t top_offset) {

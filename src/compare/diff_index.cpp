@@ -347,10 +347,9 @@ struct cells {
 
 } // namespace
 
-std::optional<pass_result> compare_pass(const pair_source &source, int cell_count,
-                                        uint64_t cell_size, uint64_t long_cells, size_t chunk,
-                                        const pass_progress &progress,
-                                        const index_options &options) {
+task_result<pass_result> compare_pass(const pair_source &source, int cell_count, uint64_t cell_size,
+                                      uint64_t long_cells, size_t chunk,
+                                      const task_progress &progress, const index_options &options) {
     const cells c{cell_count, cell_size, long_cells};
     const auto count = static_cast<uint64_t>(cell_count);
     const uint64_t extent = cell_size * count + long_cells;
@@ -360,7 +359,7 @@ std::optional<pass_result> compare_pass(const pair_source &source, int cell_coun
 
     index_builder b;
     index_begin(b, extent, options.min_tile, options.region_budget);
-    b.index.shift = source.shift;
+    b.index.shift = source.b_pairing.shift;
     b.index.stamp_a = stamp_of(source.fd_a);
     b.index.stamp_b = stamp_of(source.fd_b);
     pair_reader r(source, chunk);
@@ -425,49 +424,36 @@ std::optional<pass_result> compare_pass(const pair_source &source, int cell_coun
         }
     };
 
-    for (uint64_t w = 0; w < extent;) {
-        if (progress && !progress(w)) {
-            return std::nullopt;
-        }
-        const uint64_t hi = w + std::min<uint64_t>(chunk, extent - w);
-        r.load_common(w, hi);
-        for (uint64_t p = w; p < hi;) {
-            const side_span both = r.common();
-            uint64_t e = hi;
-            if (p >= both.lo && p < both.hi) {
-                e = std::min(hi, both.hi);
-                walk_common(p, e);
-            } else {
-                // Outside the common part the spans alone say what is there.
-                for (uint64_t edge :
-                     {r.span_a.lo, r.span_a.hi, r.span_b.lo, r.span_b.hi, both.lo}) {
-                    if (edge > p) {
-                        e = std::min(e, edge);
-                    }
-                }
-                if (span_holds(r.span_a, p) != span_holds(r.span_b, p)) {
-                    index_one_side(b, p, e);
+    const task_outcome walked = walk_windows(
+        r, {0, extent, chunk},
+        [&](uint64_t lo, uint64_t hi) {
+            for (uint64_t p = lo; p < hi;) {
+                const window_part part = part_at(r, p, hi);
+                if (part.kind == part_kind::both) {
+                    walk_common(p, part.end);
+                } else if (part.kind == part_kind::one_side) {
+                    index_one_side(b, p, part.end);
                 } else {
-                    index_neither(b, p, e);
+                    index_neither(b, p, part.end);
                 }
+                p = part.end;
             }
-            p = e;
-        }
-        finish_cells(hi);
-        w = hi;
-    }
+            finish_cells(hi);
+            return true;
+        },
+        progress);
     finish_cells(extent);
-    if (progress && !progress(extent)) {
-        return std::nullopt;
+    if (walked == task_outcome::cancelled || (progress && !progress(extent, extent))) {
+        return {task_outcome::cancelled};
     }
     b.index.span_a = r.span_a;
     b.index.span_b = r.span_b;
     result.index = index_end(b);
-    return result;
+    return {task_outcome::finished, std::move(result)};
 }
 
 bool index_same_files(const diff_index &index, const pair_source &source, uint64_t extent) {
-    return index.extent == extent && index.shift == source.shift &&
+    return index.extent == extent && index.shift == source.b_pairing.shift &&
            stamp_of(source.fd_a) == index.stamp_a && stamp_of(source.fd_b) == index.stamp_b;
 }
 
@@ -487,21 +473,26 @@ namespace {
 struct tile_reader {
     pair_reader r;
     uint64_t loaded_to = 0; // the buffers hold [r.from, loaded_to)
-    const pass_progress *progress = nullptr;
+    const task_progress *progress = nullptr;
     bool stopped = false;
 
+    uint64_t extent = 0; // the positions the index covers
+
     tile_reader(const diff_index &index, const pair_source &source)
-        : r(source, static_cast<size_t>(std::min<uint64_t>(index.tile_size, uint64_t{1} << 20))) {
+        : r(source, static_cast<size_t>(std::min<uint64_t>(index.tile_size, uint64_t{1} << 20))),
+          extent(index.extent) {
         r.span_a = index.span_a;
         r.span_b = index.span_b;
     }
 
     // Whether any position of [lo, hi) differs; a side that no longer
-    // delivers counts as differing there.
+    // delivers counts as differing there. Not a window walk: the cells ask
+    // of a few short stretches here and there, and a window read for one
+    // is kept for the next, which often lies in the same tile.
     bool differs_in(uint64_t lo, uint64_t hi) {
         for (uint64_t p = lo; p < hi;) {
             if (p < r.from || p >= loaded_to) {
-                if (progress != nullptr && *progress && !(*progress)(p)) {
+                if (progress != nullptr && *progress && !(*progress)(p, extent)) {
                     stopped = true;
                     return false;
                 }
@@ -636,10 +627,10 @@ uint64_t starts_before(const diff_index &x, uint64_t t) {
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> states_from_index(const diff_index &index,
-                                                      const pair_source &source, int cell_count,
-                                                      uint64_t cell_size, uint64_t long_cells,
-                                                      const pass_progress &progress) {
+task_result<std::vector<uint8_t>> states_from_index(const diff_index &index,
+                                                    const pair_source &source, int cell_count,
+                                                    uint64_t cell_size, uint64_t long_cells,
+                                                    const task_progress &progress) {
     const cells c{cell_count, cell_size, long_cells};
     const auto count = static_cast<uint64_t>(cell_count);
     std::vector<uint8_t> states(count, CELL_NO_DATA);
@@ -669,14 +660,14 @@ std::optional<std::vector<uint8_t>> states_from_index(const diff_index &index,
                          index.tile_differing[t] > (t_hi - t_lo) - (hi - lo) ||
                          reader.differs_in(lo, hi);
                 if (reader.stopped) {
-                    return std::nullopt;
+                    return {task_outcome::cancelled};
                 }
             }
             states[k] = differ ? CELL_DIFFERENT : CELL_SAME;
         }
         from = to;
     }
-    return states;
+    return {task_outcome::finished, std::move(states)};
 }
 
 std::vector<region> tile_regions(const diff_index &index, const pair_source &source, uint64_t t) {

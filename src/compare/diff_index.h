@@ -13,10 +13,10 @@
 
 #include "diff_search.h"
 #include "file_reads.h"
+#include "progress.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,9 +106,6 @@ struct pass_result {
     diff_index index;
 };
 
-// Told how far a pass has come (the offset reached); returning false stops it.
-using pass_progress = std::function<bool(uint64_t reached)>;
-
 // Sizes of a pass, for tests to shrink.
 struct index_options {
     uint64_t min_tile = MIN_TILE_SIZE;
@@ -121,12 +118,12 @@ struct index_options {
 // extent. A cell is the same when both sides deliver its whole run and it is
 // equal, different when only one does or a byte differs, "no data" when
 // neither does (and for every empty cell). A side delivers nothing from the
-// first offset its file fails to deliver on. Nothing when `progress` stopped
-// the pass: an unfinished pass leaves no index.
-std::optional<pass_result> compare_pass(const pair_source &source, int cell_count,
-                                        uint64_t cell_size, uint64_t long_cells, size_t chunk,
-                                        const pass_progress &progress = {},
-                                        const index_options &options = {});
+// first offset its file fails to deliver on. `progress` hears of the
+// positions compared, of the extent; a pass it cancels leaves no index.
+task_result<pass_result> compare_pass(const pair_source &source, int cell_count, uint64_t cell_size,
+                                      uint64_t long_cells, size_t chunk,
+                                      const task_progress &progress = {},
+                                      const index_options &options = {});
 
 // Whether the index was made for the same extent and shift, with neither
 // file's size, modification time or identity changed since the pass.
@@ -139,11 +136,12 @@ bool index_current(const diff_index &index, const pair_source &source, uint64_t 
 
 // The cell states a full pass would give, from the tiles: only a tile with
 // differences that straddles a cell border is read (where both sides have
-// bytes). Nothing when `progress` stopped it.
-std::optional<std::vector<uint8_t>> states_from_index(const diff_index &index,
-                                                      const pair_source &source, int cell_count,
-                                                      uint64_t cell_size, uint64_t long_cells,
-                                                      const pass_progress &progress = {});
+// bytes). `progress` hears of the position read, of the extent, before each
+// read.
+task_result<std::vector<uint8_t>> states_from_index(const diff_index &index,
+                                                    const pair_source &source, int cell_count,
+                                                    uint64_t cell_size, uint64_t long_cells,
+                                                    const task_progress &progress = {});
 
 // A region found through the index, with its number in offset order (from 1).
 struct numbered_region {

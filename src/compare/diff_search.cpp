@@ -89,58 +89,43 @@ void scan_common(region_tracker &t, const uint8_t *a, const uint8_t *b, uint64_t
 
 } // namespace
 
-scan_outcome scan_regions(pair_reader &r, uint64_t from, uint64_t to, const region_sink &sink,
-                          const scan_progress &progress) {
+task_outcome scan_regions(pair_reader &r, uint64_t from, uint64_t to, const region_sink &sink,
+                          const task_progress &progress) {
     region_tracker t{sink};
-    uint64_t loaded_to = 0; // the buffers hold [r.from, loaded_to)
-    uint64_t p = from;
-    while (p < to && !t.stopped) {
-        const side_span both = r.common();
-        if (p >= both.lo && p < both.hi) {
-            if (p < r.from || p >= loaded_to) {
-                if (progress && !progress(p)) {
-                    return scan_outcome::cancelled;
+    const task_outcome outcome = walk_windows(
+        r, {from, to, r.capacity},
+        [&](uint64_t lo, uint64_t hi) {
+            for (uint64_t p = lo; p < hi && !t.stopped;) {
+                const window_part part = part_at(r, p, hi);
+                if (part.kind == part_kind::both) {
+                    if (t.open == region_kind::one_side) {
+                        t.close();
+                    }
+                    scan_common(t, r.a.get(), r.b.get(), r.from, p, part.end);
+                } else if (part.kind == part_kind::one_side) {
+                    // Where one side alone has bytes, they are a region of their own.
+                    if (t.open == region_kind::differing) {
+                        t.close();
+                    }
+                    if (t.open == region_kind::none && !t.stopped) {
+                        t.start(region_kind::one_side, p);
+                    }
+                    t.current.last = part.end - 1;
+                } else {
+                    t.close();
                 }
-                loaded_to = std::min(to, p + r.capacity);
-                r.load_common(p, loaded_to);
-                continue; // a side that fell short has narrowed the common part
+                p = part.end;
             }
-            if (t.open == region_kind::one_side) {
-                t.close();
-            }
-            const uint64_t e = std::min({loaded_to, both.hi, to});
-            scan_common(t, r.a.get(), r.b.get(), r.from, p, e);
-            p = e;
-            continue;
-        }
-        // Outside the common part the spans alone say what is there: one
-        // side only (a region of its own), or neither.
-        uint64_t e = to;
-        for (uint64_t edge : {r.span_a.lo, r.span_a.hi, r.span_b.lo, r.span_b.hi, both.lo}) {
-            if (edge > p) {
-                e = std::min(e, edge);
-            }
-        }
-        if (span_holds(r.span_a, p) != span_holds(r.span_b, p)) {
-            if (t.open == region_kind::differing) {
-                t.close();
-            }
-            if (t.open == region_kind::none && !t.stopped) {
-                t.start(region_kind::one_side, p);
-            }
-            t.current.last = e - 1;
-        } else {
-            t.close();
-        }
-        if (progress && !progress(p)) {
-            return scan_outcome::cancelled;
-        }
-        p = e;
+            return !t.stopped;
+        },
+        progress);
+    if (outcome == task_outcome::cancelled) {
+        return outcome;
     }
     if (!t.stopped) {
         t.close();
     }
-    return t.stopped ? scan_outcome::stopped : scan_outcome::complete;
+    return task_outcome::finished;
 }
 
 namespace {
@@ -187,16 +172,16 @@ struct stream_window {
 
 } // namespace
 
-scan_outcome scan_stream_regions(stream_pair &s, size_t chunk, const region_sink &sink,
-                                 const scan_progress &progress) {
+task_outcome scan_stream_regions(stream_pair &s, size_t chunk, const region_sink &sink,
+                                 const task_progress &progress) {
     region_tracker t{sink};
     stream_window a{std::vector<uint8_t>(chunk)};
     stream_window b{std::vector<uint8_t>(chunk)};
     const auto going = [](uint64_t end) { return end == STREAM_GOING; };
     uint64_t p = 0;
     while (!t.stopped) {
-        if (progress && !progress(p)) {
-            return scan_outcome::cancelled;
+        if (progress && !progress(p, 0)) {
+            return task_outcome::cancelled;
         }
         // A file beside a stream that has ended: its size tells the rest of
         // its tail, which need not be read.
@@ -256,7 +241,7 @@ scan_outcome scan_stream_regions(stream_pair &s, size_t chunk, const region_sink
     if (!t.stopped) {
         t.close();
     }
-    return t.stopped ? scan_outcome::stopped : scan_outcome::complete;
+    return task_outcome::finished;
 }
 
 namespace {
@@ -264,37 +249,37 @@ namespace {
 // The first region start at or after `first`, scanning from `from` (at most
 // `first`): what lies before `from` is not looked at.
 search_result first_start(const pair_source &source, uint64_t from, uint64_t first, size_t chunk,
-                          const search_progress &progress) {
+                          const task_progress &progress) {
     pair_reader r(source, chunk);
     const uint64_t end = r.end();
-    search_result result{search_outcome::none, first};
+    search_result result = nothing_found();
     if (first >= end) {
         return result;
     }
-    const scan_outcome o = scan_regions(
+    const task_outcome o = scan_regions(
         r, from, end,
         [&](const region &g, bool ended) {
             if (!ended && g.start >= first) {
-                result = {search_outcome::found, g.start};
+                result = found_at(g.start);
                 return false;
             }
             return true;
         },
-        [&](uint64_t reached) { return !progress || progress(reached - from, end - from); });
-    return o == scan_outcome::cancelled ? search_result{search_outcome::cancelled, first} : result;
+        progress);
+    return o == task_outcome::cancelled ? search_cancelled() : result;
 }
 
 } // namespace
 
 search_result next_region(const pair_source &source, uint64_t first, size_t chunk,
-                          const search_progress &progress) {
+                          const task_progress &progress) {
     // Whether a region starts at `first` depends on the offsets just before it.
     const uint64_t from = first >= REGION_GAP ? first - REGION_GAP : 0;
     return first_start(source, from, first, chunk, progress);
 }
 
 search_result previous_region(const pair_source &source, uint64_t limit, size_t chunk,
-                              const search_progress &progress) {
+                              const task_progress &progress) {
     // Windows are taken from the top down, each scanned forward from
     // REGION_GAP offsets before it, so that every region start in it is seen
     // as it is; the last start in the highest window that has one wins.
@@ -306,7 +291,7 @@ search_result previous_region(const pair_source &source, uint64_t limit, size_t 
         const uint64_t from = lo >= REGION_GAP ? lo - REGION_GAP : 0;
         bool found = false;
         uint64_t best = 0;
-        const scan_outcome o = scan_regions(
+        const task_outcome o = scan_regions(
             r, from, hi,
             [&](const region &g, bool ended) {
                 if (!ended && g.start >= lo) {
@@ -315,20 +300,20 @@ search_result previous_region(const pair_source &source, uint64_t limit, size_t 
                 }
                 return true;
             },
-            [&](uint64_t) { return !progress || progress(end - hi, end); });
-        if (o == scan_outcome::cancelled) {
-            return {search_outcome::cancelled, limit};
+            [&](uint64_t, uint64_t) { return !progress || progress(end - hi, end); });
+        if (o == task_outcome::cancelled) {
+            return search_cancelled();
         }
         if (found) {
-            return {search_outcome::found, best};
+            return found_at(best);
         }
         hi = lo;
     }
-    return {search_outcome::none, limit};
+    return nothing_found();
 }
 
 search_result first_difference(const pair_source &source, uint64_t from, size_t chunk,
-                               const search_progress &progress) {
+                               const task_progress &progress) {
     // Scanned from `from` itself, with nothing before it looked at, the
     // first region that starts is the first offset that differs.
     return first_start(source, from, from, chunk, progress);

@@ -28,17 +28,14 @@ struct region {
 // true); returning false stops the scan.
 using region_sink = std::function<bool(const region &r, bool ended)>;
 
-// Told how far a scan has come (the position reached); returning false cancels it.
-using scan_progress = std::function<bool(uint64_t reached)>;
-
-enum class scan_outcome { complete, stopped, cancelled };
-
-// Scans positions [from, to) in order and tells `sink` of every region in
-// them. What lies before `from` is not looked at: a scan that must know
-// whether a region starting at some p continues an earlier one starts at
-// least REGION_GAP positions before p. A region still open at `to` ends there.
-scan_outcome scan_regions(pair_reader &reader, uint64_t from, uint64_t to, const region_sink &sink,
-                          const scan_progress &progress = {});
+// Scans positions [from, to) in order, in windows of the reader's capacity,
+// and tells `sink` of every region in them; `progress` hears of the
+// positions scanned, of to - from. What lies before `from` is not looked at:
+// a scan that must know whether a region starting at some p continues an
+// earlier one starts at least REGION_GAP positions before p. A region still
+// open at `to` ends there. Finished also when the sink stopped it.
+task_outcome scan_regions(pair_reader &reader, uint64_t from, uint64_t to, const region_sink &sink,
+                          const task_progress &progress = {});
 
 // Where a stream has ended: not yet.
 constexpr uint64_t STREAM_GOING = UINT64_MAX;
@@ -60,30 +57,40 @@ struct stream_pair {
 // `chunk` bytes of each at a time, and tells `sink` of every region as
 // scan_regions does, as soon as the bytes read decide it. A side that fails
 // to deliver ends where it failed. Memory stays the same however long the
-// streams are.
-scan_outcome scan_stream_regions(stream_pair &pair, size_t chunk, const region_sink &sink,
-                                 const scan_progress &progress = {});
+// streams are. `progress` hears of the positions read, of a total not known (0).
+task_outcome scan_stream_regions(stream_pair &pair, size_t chunk, const region_sink &sink,
+                                 const task_progress &progress = {});
 
-// Told how much of a search is done (of total); returning false cancels it.
-using search_progress = std::function<bool(uint64_t done, uint64_t total)>;
-
-enum class search_outcome { found, none, cancelled };
-
+// What a search gives: how it ended and, when it finished, whether it found
+// what it looked for and where.
 struct search_result {
-    search_outcome outcome;
-    uint64_t offset; // the region start found (meaningful only when found)
+    task_outcome outcome = task_outcome::finished;
+    bool found = false;
+    uint64_t offset = 0; // the offset found (meaningful only when found)
 };
+
+// A search that finished and found `offset`; one that finished with nothing;
+// one that was cancelled.
+inline search_result found_at(uint64_t offset) {
+    return {task_outcome::finished, true, offset};
+}
+inline search_result nothing_found() {
+    return {task_outcome::finished, false, 0};
+}
+inline search_result search_cancelled() {
+    return {task_outcome::cancelled, false, 0};
+}
 
 // The smallest region start at or after `first`, reading both files as they
 // are now, in chunks of `chunk` bytes.
 search_result next_region(const pair_source &source, uint64_t first, size_t chunk = SEARCH_CHUNK,
-                          const search_progress &progress = {});
+                          const task_progress &progress = {});
 
 // The largest region start below `limit`.
 search_result previous_region(const pair_source &source, uint64_t limit,
-                              size_t chunk = SEARCH_CHUNK, const search_progress &progress = {});
+                              size_t chunk = SEARCH_CHUNK, const task_progress &progress = {});
 
 // The first offset at or after `from` that differs (or where only one side
 // has a byte): where "a" lines the files up again from.
 search_result first_difference(const pair_source &source, uint64_t from,
-                               size_t chunk = SEARCH_CHUNK, const search_progress &progress = {});
+                               size_t chunk = SEARCH_CHUNK, const task_progress &progress = {});

@@ -1,5 +1,5 @@
-// Positioned reads into aligned buffers, and the pair reader that every
-// comparison reads both files through.
+// Positioned reads into aligned buffers, the pair reader that every
+// comparison reads both files through, and the one walk over it in windows.
 #include "file_reads.h"
 
 #include <algorithm>
@@ -71,7 +71,8 @@ uint64_t magnitude(int64_t v) {
 
 } // namespace
 
-side_span shifted_span(uint64_t size, int64_t shift) {
+side_span shifted_span(uint64_t size, const pairing &b) {
+    const int64_t shift = b.shift;
     if (shift >= 0) {
         const auto s = static_cast<uint64_t>(shift);
         return {0, size > s ? size - s : 0};
@@ -80,12 +81,13 @@ side_span shifted_span(uint64_t size, int64_t shift) {
     return size == 0 ? side_span{lead, lead} : side_span{lead, add_saturated(size, lead)};
 }
 
-uint64_t compared_extent(uint64_t size_a, uint64_t size_b, int64_t shift) {
+uint64_t compared_extent(uint64_t size_a, uint64_t size_b, const pairing &b) {
     // B's span ends at size_b - shift (never below 0), also when it is empty.
-    return std::max(size_a, shifted_span(size_b, shift).hi);
+    return std::max(size_a, shifted_span(size_b, b).hi);
 }
 
-int64_t b_file_offset(uint64_t position, int64_t shift) {
+int64_t b_file_offset(uint64_t position, const pairing &b) {
+    const int64_t shift = b.shift;
     if (position > static_cast<uint64_t>(INT64_MAX)) {
         return -1;
     }
@@ -112,12 +114,22 @@ side_span span_now_a(const pair_source &s) {
 }
 
 side_span span_now_b(const pair_source &s) {
-    return shifted_span(delivered_size(s.fd_b, s.ends, true), s.shift);
+    return shifted_span(delivered_size(s.fd_b, s.ends, true), s.b_pairing);
 }
 
 pair_reader::pair_reader(const pair_source &s, size_t cap)
-    : source(s), span_a(span_now_a(s)), span_b(span_now_b(s)), capacity(cap), a(make_aligned(cap)),
-      b(make_aligned(cap)) {}
+    : source(s), capacity(cap), a(make_aligned(cap)), b(make_aligned(cap)),
+      delivered_a(delivered_size(s.fd_a, s.ends, false)),
+      delivered_b(delivered_size(s.fd_b, s.ends, true)) {
+    span_a = {0, delivered_a};
+    span_b = shifted_span(delivered_b, s.b_pairing);
+}
+
+void pair_reader::pair_again(const pairing &p) {
+    source.b_pairing = p;
+    span_a = {0, delivered_a};
+    span_b = shifted_span(delivered_b, p);
+}
 
 side_span pair_reader::common() const {
     return {std::max(span_a.lo, span_b.lo), std::min(span_a.hi, span_b.hi)};
@@ -138,12 +150,15 @@ void pair_reader::read_side(bool side_b, uint64_t lo, uint64_t hi) {
     }
     const auto n = static_cast<size_t>(y - x);
     uint8_t *into = (side_b ? b : a).get() + (x - from);
-    const uint64_t file_offset = side_b ? static_cast<uint64_t>(b_file_offset(x, source.shift)) : x;
+    const uint64_t file_offset =
+        side_b ? static_cast<uint64_t>(b_file_offset(x, source.b_pairing)) : x;
     int error = 0;
     const size_t got = pread_full(side_b ? source.fd_b : source.fd_a, into, n, file_offset, &error);
     if (got < n) {
         span.hi = x + got; // nothing from here on counts as this side's
         (side_b ? error_b : error_a) = error;
+        uint64_t &delivered = side_b ? delivered_b : delivered_a;
+        delivered = std::min(delivered, file_offset + got);
         if (source.ends != nullptr) {
             uint64_t &known = side_b ? source.ends->b : source.ends->a;
             known = std::min(known, file_offset + got);
@@ -166,4 +181,43 @@ void pair_reader::load_common(uint64_t lo, uint64_t hi) {
     read_side(false, std::max(lo, both.lo), std::min(hi, both.hi));
     both = common();
     read_side(true, std::max(lo, both.lo), std::min(hi, both.hi));
+}
+
+task_outcome walk_windows(pair_reader &r, const window_walk &walk, const window_visit &visit,
+                          const task_progress &progress) {
+    const uint64_t total = walk.to > walk.from ? walk.to - walk.from : 0;
+    for (uint64_t done = 0; done < total;) {
+        if (progress && !progress(done, total)) {
+            return task_outcome::cancelled;
+        }
+        const uint64_t n = std::min<uint64_t>(walk.window, total - done);
+        const uint64_t from = walk.backward ? walk.to - done - n : walk.from + done;
+        if (walk.reads == window_reads::common) {
+            r.load_common(from, from + n + walk.overlap);
+        } else {
+            r.load(from, from + n + walk.overlap);
+        }
+        if (!visit(from, from + n)) {
+            break;
+        }
+        done += n;
+    }
+    return task_outcome::finished;
+}
+
+window_part part_at(const pair_reader &r, uint64_t p, uint64_t to) {
+    const side_span both = r.common();
+    if (p >= both.lo && p < both.hi) {
+        return {part_kind::both, std::min(to, both.hi)};
+    }
+    // Outside the common part the spans alone say what is there: one side
+    // only, or neither, as far as the next edge of a span.
+    uint64_t e = to;
+    for (uint64_t edge : {r.span_a.lo, r.span_a.hi, r.span_b.lo, r.span_b.hi, both.lo}) {
+        if (edge > p) {
+            e = std::min(e, edge);
+        }
+    }
+    const bool one = span_holds(r.span_a, p) != span_holds(r.span_b, p);
+    return {one ? part_kind::one_side : part_kind::neither, e};
 }

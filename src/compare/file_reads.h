@@ -1,12 +1,17 @@
-// Reading the two files as the comparison sees them. Side A is read at its
-// own offsets; side B through the shift: B's byte at o + shift stands beside
-// A's byte at o. Every comparison (the map, the searches, the byte rows, the
-// listing) reads through a pair_reader, so a read error, a shift or a file
+// Reading the two files as the comparison sees them: through a pairing of
+// side A's offsets with side B's. Positions are side A's offsets; today's
+// pairing is a shift, B's byte at o + shift standing beside A's byte at o.
+// Every comparison (the map, the searches, find, the byte rows, the listing,
+// the walks along an alignment) reads through a pair_reader, most of them in
+// the one window walk below, so that a read error, the pairing or a file
 // that changed on disk is handled in this one place.
 #pragma once
 
+#include "progress.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct aligned_free {
@@ -36,15 +41,27 @@ struct side_span {
 bool span_covers(const side_span &span, uint64_t from, uint64_t to);
 bool span_holds(const side_span &span, uint64_t position);
 
+// How side B's offsets line up with side A's positions. Today it is one
+// piece, a shift: position o shows B's byte o + shift. Everything that maps
+// a position to B's file (the reader, the extent, the spans) asks the
+// pairing, so that a pairing of several pieces (an alignment's) can take its
+// place here. A shift converts to the pairing it stands for.
+struct pairing {
+    int64_t shift = 0;
+
+    pairing() = default;
+    pairing(int64_t s) : shift(s) {} // NOLINT: a shift is a pairing of one piece
+};
+
 // Where a file of `size` bytes has bytes when seen through `shift`: position
 // o shows the file's byte o + shift.
-side_span shifted_span(uint64_t size, int64_t shift);
+side_span shifted_span(uint64_t size, const pairing &b);
 
 // The extent compared: max(size_a, size_b - shift), never below 0.
-uint64_t compared_extent(uint64_t size_a, uint64_t size_b, int64_t shift);
+uint64_t compared_extent(uint64_t size_a, uint64_t size_b, const pairing &b);
 
 // Side B's file offset for a position of side A's, or -1 when B has none there.
-int64_t b_file_offset(uint64_t position, int64_t shift);
+int64_t b_file_offset(uint64_t position, const pairing &b);
 
 // Where each file has been found to stop delivering in this session: the
 // file offset of the first byte a read failed to deliver (a read error, or a
@@ -63,7 +80,7 @@ struct known_ends {
 struct pair_source {
     int fd_a = -1;
     int fd_b = -1;
-    int64_t shift = 0;
+    pairing b_pairing{};        // how B's offsets stand beside the positions
     known_ends *ends = nullptr; // what the session has learned, when it keeps it
 };
 
@@ -90,6 +107,11 @@ struct pair_reader {
 
     pair_reader(const pair_source &source, size_t capacity);
 
+    // Pairs B anew, keeping the buffers (a walk along an alignment reads each
+    // of its stretches at a shift of its own): the spans start again from
+    // the sizes the reader found, cut where a side has failed since.
+    void pair_again(const pairing &b);
+
     // Reads positions [from, to) of each side where its span holds them.
     void load(uint64_t from, uint64_t to);
     // Reads positions [from, to) only where both sides hold them: what a
@@ -102,5 +124,51 @@ struct pair_reader {
     uint64_t end() const;
 
   private:
+    // Each side's bytes in its own file offsets: its size when the reader
+    // was made, cut at the first offset it failed to deliver.
+    uint64_t delivered_a = 0;
+    uint64_t delivered_b = 0;
+
     void read_side(bool side_b, uint64_t from, uint64_t to);
 };
+
+// What a window walk reads: every position either side holds (what a find
+// needs), or only those both hold (what a comparison needs; elsewhere the
+// spans alone tell what is there).
+enum class window_reads { each_side, common };
+
+// A walk over positions [from, to) in windows of at most `window` positions,
+// each read with the `overlap` positions after it too (so that a match
+// starting in a window is there whole), front to back or back to front. The
+// reader's capacity holds window + overlap.
+struct window_walk {
+    uint64_t from = 0;
+    uint64_t to = 0;
+    size_t window = 0;
+    size_t overlap = 0;
+    bool backward = false;
+    window_reads reads = window_reads::common;
+};
+
+// Told of each window as it is loaded: positions [from, to) (and the overlap
+// after them) are in the reader's buffers, where its spans hold them.
+// Returning false ends the walk there.
+using window_visit = std::function<bool(uint64_t from, uint64_t to)>;
+
+// The one walk over the pair in windows: before each window `progress` is
+// told how many positions of the walk lie behind (of to - from), then the
+// window is loaded and handed to `visit`. Cancelled when `progress` said so;
+// finished otherwise, also when `visit` ended it.
+task_outcome walk_windows(pair_reader &reader, const window_walk &walk, const window_visit &visit,
+                          const task_progress &progress = {});
+
+// What stands at the positions of a loaded window from one on: both sides'
+// bytes (in the buffers), one side's alone, or neither's.
+enum class part_kind { both, one_side, neither };
+struct window_part {
+    part_kind kind;
+    uint64_t end; // the part is [p, end)
+};
+
+// The part of a loaded window [p, to) that starts at p, as its spans tell.
+window_part part_at(const pair_reader &reader, uint64_t p, uint64_t to);

@@ -1,6 +1,7 @@
 // Finding bytes or text in either file, forward or backward.
 #include "find.h"
 
+#include "hex_digits.h"
 #include "names.h"
 
 #include <algorithm>
@@ -17,14 +18,8 @@ std::optional<std::vector<uint8_t>> parse_pattern(std::string_view text, bool he
             if (c == ' ') {
                 continue;
             }
-            int d;
-            if (c >= '0' && c <= '9') {
-                d = c - '0';
-            } else if (c >= 'a' && c <= 'f') {
-                d = c - 'a' + 10;
-            } else if (c >= 'A' && c <= 'F') {
-                d = c - 'A' + 10;
-            } else {
+            const int d = hex_value(c);
+            if (d < 0) {
                 return std::nullopt;
             }
             if (high < 0) {
@@ -89,63 +84,63 @@ size_t last_match(const uint8_t *buffer, index_range r, const std::vector<uint8_
 namespace {
 
 // The nearest match start in [lo, hi): the smallest going forward, the
-// largest going backward; `progress` is told of each window before it is read.
+// largest going backward; `progress` hears of the match starts looked at, of
+// all there are in [lo, hi).
 find_result find_in(pair_reader &r, uint64_t lo, uint64_t hi, bool forward,
                     const std::vector<uint8_t> &pattern, size_t chunk,
-                    const std::function<bool(uint64_t done)> &progress) {
+                    const task_progress &progress) {
     const size_t m = pattern.size();
     const uint64_t end = r.end();
     if (end < m) {
-        return {search_outcome::none};
+        return {};
     }
-    // Matches start at most at end - m.
-    const uint64_t first = lo;
+    // Matches start at most at end - m. Each window of match starts is read
+    // with the m - 1 bytes after it.
     const uint64_t limit = std::min(hi, end - m + 1);
-    const uint64_t total = limit > first ? limit - first : 0;
-    uint64_t done = 0;
-    while (done < total) {
-        if (!progress(done)) {
-            return {search_outcome::cancelled};
-        }
-        // A window of match starts [from, to), with the m - 1 bytes after it.
-        const uint64_t n = std::min<uint64_t>(chunk, total - done);
-        const uint64_t from = forward ? first + done : limit - done - n;
-        r.load(from, from + n + m - 1);
-        const size_t length = static_cast<size_t>(n) + m - 1;
-        const index_range in_a = match_starts(r.span_a, from, length, m);
-        const index_range in_b = match_starts(r.span_b, from, length, m);
-        // Where both sides are the same over the window, one search serves both.
-        const bool same =
-            in_a.lo == in_b.lo && in_a.hi == in_b.hi && in_a.lo < in_a.hi &&
-            memcmp(r.a.get() + in_a.lo, r.b.get() + in_a.lo, in_a.hi - in_a.lo + m - 1) == 0;
-        size_t a =
-            forward ? first_match(r.a.get(), in_a, pattern) : last_match(r.a.get(), in_a, pattern);
-        size_t b = same      ? a
-                   : forward ? first_match(r.b.get(), in_b, pattern)
-                             : last_match(r.b.get(), in_b, pattern);
-        const bool has_a = a < in_a.hi;
-        const bool has_b = b < in_b.hi;
-        if (has_a || has_b) {
+    find_result found;
+    const task_outcome o = walk_windows(
+        r, {lo, limit, chunk, m - 1, !forward, window_reads::each_side},
+        [&](uint64_t from, uint64_t to) {
+            const size_t length = static_cast<size_t>(to - from) + m - 1;
+            const index_range in_a = match_starts(r.span_a, from, length, m);
+            const index_range in_b = match_starts(r.span_b, from, length, m);
+            // Where both sides are the same over the window, one search serves both.
+            const bool same =
+                in_a.lo == in_b.lo && in_a.hi == in_b.hi && in_a.lo < in_a.hi &&
+                memcmp(r.a.get() + in_a.lo, r.b.get() + in_a.lo, in_a.hi - in_a.lo + m - 1) == 0;
+            size_t a = forward ? first_match(r.a.get(), in_a, pattern)
+                               : last_match(r.a.get(), in_a, pattern);
+            size_t b = same      ? a
+                       : forward ? first_match(r.b.get(), in_b, pattern)
+                                 : last_match(r.b.get(), in_b, pattern);
+            const bool has_a = a < in_a.hi;
+            const bool has_b = b < in_b.hi;
+            if (!has_a && !has_b) {
+                return true;
+            }
             size_t best = has_a ? a : b;
             if (has_a && has_b) {
                 best = forward ? std::min(a, b) : std::max(a, b);
             }
             const int sides =
                 (has_a && a == best ? MATCH_IN_A : 0) | (has_b && b == best ? MATCH_IN_B : 0);
-            return {search_outcome::found, from + best, sides};
-        }
-        done += n;
+            found = {task_outcome::finished, true, from + best, sides};
+            return false;
+        },
+        progress);
+    if (o == task_outcome::cancelled) {
+        return {task_outcome::cancelled};
     }
-    return {search_outcome::none};
+    return found;
 }
 
 } // namespace
 
 find_result find_pattern(const pair_source &source, uint64_t start, bool forward,
                          const std::vector<uint8_t> &pattern, size_t chunk,
-                         const search_progress &progress) {
+                         const task_progress &progress) {
     if (pattern.empty()) {
-        return {search_outcome::none};
+        return {};
     }
     // One reader for both parts, so that what the first learns of a file's
     // end holds for the second.
@@ -159,15 +154,15 @@ find_result find_pattern(const pair_source &source, uint64_t start, bool forward
     for (const bool round : {false, true}) {
         const bool upper = upper_first != round;
         const uint64_t before = round ? first_size : 0;
-        find_result f =
-            find_in(r, upper ? s : 0, upper ? end : s, forward, pattern, chunk,
-                    [&](uint64_t done) { return !progress || progress(before + done, end); });
-        if (f.outcome != search_outcome::none) {
+        find_result f = find_in(
+            r, upper ? s : 0, upper ? end : s, forward, pattern, chunk,
+            [&](uint64_t done, uint64_t) { return !progress || progress(before + done, end); });
+        if (f.outcome != task_outcome::finished || f.found) {
             f.wrapped = round;
             return f;
         }
     }
-    return {search_outcome::none};
+    return {};
 }
 
 std::string found_text(int sides, bool wrapped, std::string_view name_a, std::string_view name_b) {

@@ -21,8 +21,10 @@ constexpr int MATCH_IN_A = 1;
 constexpr int MATCH_IN_B = 2;
 constexpr int MATCH_IN_BOTH = MATCH_IN_A | MATCH_IN_B;
 
+// How a find ended and, when it finished, whether and where it found a match.
 struct find_result {
-    search_outcome outcome;
+    task_outcome outcome = task_outcome::finished;
+    bool found = false;
     uint64_t offset = 0;  // where the match starts (when found)
     int sides = 0;        // MATCH_IN_A, MATCH_IN_B or MATCH_IN_BOTH (when found)
     bool wrapped = false; // found only after going round from the other end
@@ -36,7 +38,7 @@ struct find_result {
 // pattern's length - 1.
 find_result find_pattern(const pair_source &source, uint64_t start, bool forward,
                          const std::vector<uint8_t> &pattern, size_t chunk = SEARCH_CHUNK,
-                         const search_progress &progress = {});
+                         const task_progress &progress = {});
 
 // What the bottom bar says of a match found: "Found in a.bin", "Found in
 // b.bin" or "Found in both" (base names as the screen shows them), after

@@ -1,6 +1,8 @@
 // Offsets and shifts typed by the user, and how a shift is shown.
 #include "offsets.h"
 
+#include "hex_digits.h"
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -14,16 +16,11 @@ std::optional<uint64_t> digits_value(std::string_view digits, unsigned base) {
     }
     uint64_t value = 0;
     for (const char c : digits) {
-        unsigned d;
-        if (c >= '0' && c <= '9') {
-            d = static_cast<unsigned>(c - '0');
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            d = static_cast<unsigned>(c - 'a' + 10);
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            d = static_cast<unsigned>(c - 'A' + 10);
-        } else {
+        const int digit = hex_value(c);
+        if (digit < 0 || static_cast<unsigned>(digit) >= base) {
             return std::nullopt;
         }
+        const auto d = static_cast<unsigned>(digit);
         if (value > (UINT64_MAX - d) / base) {
             return std::nullopt;
         }

@@ -55,17 +55,16 @@ after_key toggle_alignment(viewer_state &state, loop_context &loop) {
     if (!alignment_current(state)) {
         const int fd_a = fd_a_of(state);
         const int fd_b = fd_b_of(state);
-        std::optional<std::vector<piece>> pieces;
+        task_result<std::vector<piece>> pieces;
         try {
             const search_result r = run_search(
                 state, loop,
-                [&](const search_progress &progress) {
+                [&](const task_progress &progress) {
                     pieces = align_files(fd_a, fd_b, progress);
-                    return search_result{pieces ? search_outcome::found : search_outcome::cancelled,
-                                         0};
+                    return search_result{pieces.outcome, finished(pieces), 0};
                 },
                 "Aligning...");
-            if (r.outcome == search_outcome::cancelled) {
+            if (r.outcome == task_outcome::cancelled) {
                 return after_key::redraw;
             }
         } catch (const std::bad_alloc &) {
@@ -77,7 +76,7 @@ after_key toggle_alignment(viewer_state &state, loop_context &loop) {
         kept->size_b = file_size_now(fd_b);
         kept->changed_a = modified_ns(fd_a);
         kept->changed_b = modified_ns(fd_b);
-        kept->pieces = std::move(*pieces);
+        kept->pieces = std::move(pieces.value);
         kept->stretches = alignment_stretches(kept->pieces, kept->size_a, kept->size_b);
         state.alignment = std::move(kept);
     }
@@ -106,9 +105,9 @@ namespace {
 
 // Moves to a position a search found; a beep when it found nothing.
 void go_to_found(viewer_state &state, const search_result &r) {
-    if (r.outcome == search_outcome::found) {
+    if (r.found) {
         state.top_offset = r.offset;
-    } else if (r.outcome == search_outcome::none) {
+    } else if (r.outcome == task_outcome::finished) {
         ring_bell();
     }
 }
@@ -117,29 +116,27 @@ void go_to_found(viewer_state &state, const search_result &r) {
 
 after_key aligned_next(viewer_state &state, loop_context &loop) {
     const uint64_t first = state.top_offset + 1;
-    go_to_found(state, run_search(state, loop, [&](const search_progress &progress) {
-                    search_result found{search_outcome::none, 0};
-                    const aligned_scan o = scan_aligned_regions(
+    go_to_found(state, run_search(state, loop, [&](const task_progress &progress) {
+                    search_result found = nothing_found();
+                    const task_outcome o = scan_aligned_regions(
                         fd_a_of(state), fd_b_of(state), stretches_of(state), scan_start(first),
                         UINT64_MAX,
                         [&](const aligned_region &, uint64_t start, uint64_t) {
                             if (start >= first) {
-                                found = {search_outcome::found, start};
+                                found = found_at(start);
                                 return false;
                             }
                             return true;
                         },
                         progress);
-                    return o == aligned_scan::cancelled
-                               ? search_result{search_outcome::cancelled, 0}
-                               : found;
+                    return o == task_outcome::cancelled ? search_cancelled() : found;
                 }));
     return after_key::redraw;
 }
 
 after_key aligned_previous(viewer_state &state, loop_context &loop) {
     const uint64_t limit = state.top_offset;
-    go_to_found(state, run_search(state, loop, [&](const search_progress &progress) {
+    go_to_found(state, run_search(state, loop, [&](const task_progress &progress) {
                     // Windows from the top down, each scanned from REGION_GAP
                     // positions before it; the last start in the highest
                     // window that has one wins.
@@ -147,7 +144,7 @@ after_key aligned_previous(viewer_state &state, loop_context &loop) {
                         const uint64_t lo = hi > SEARCH_CHUNK ? hi - SEARCH_CHUNK : 0;
                         bool found = false;
                         uint64_t best = 0;
-                        const aligned_scan o = scan_aligned_regions(
+                        const task_outcome o = scan_aligned_regions(
                             fd_a_of(state), fd_b_of(state), stretches_of(state), scan_start(lo), hi,
                             [&](const aligned_region &, uint64_t start, uint64_t) {
                                 if (start >= lo && start < limit) {
@@ -157,15 +154,15 @@ after_key aligned_previous(viewer_state &state, loop_context &loop) {
                                 return true;
                             },
                             [&](uint64_t, uint64_t) { return progress(limit - hi, limit); });
-                        if (o == aligned_scan::cancelled) {
-                            return search_result{search_outcome::cancelled, 0};
+                        if (o == task_outcome::cancelled) {
+                            return search_cancelled();
                         }
                         if (found) {
-                            return search_result{search_outcome::found, best};
+                            return found_at(best);
                         }
                         hi = lo;
                     }
-                    return search_result{search_outcome::none, 0};
+                    return nothing_found();
                 }));
     return after_key::redraw;
 }
@@ -193,16 +190,16 @@ void aligned_find(viewer_state &state, loop_context &loop, bool forward, bool ag
     std::optional<match_at> best;
     for (const bool side_b : {false, true}) {
         const int fd = side_b ? fd_b_of(state) : fd_a_of(state);
-        find_result r{search_outcome::none};
-        run_search(state, loop, [&](const search_progress &progress) {
+        find_result r;
+        run_search(state, loop, [&](const task_progress &progress) {
             r = find_pattern({fd, fd, 0}, side_b ? from.b : from.a, forward, state.last_pattern,
                              SEARCH_CHUNK, progress);
-            return search_result{r.outcome, r.offset};
+            return search_result{r.outcome, r.found, r.offset};
         });
-        if (r.outcome == search_outcome::cancelled) {
+        if (r.outcome == task_outcome::cancelled) {
             return;
         }
-        if (r.outcome != search_outcome::found) {
+        if (!r.found) {
             continue;
         }
         const uint64_t p = side_b ? position_of_b(s, r.offset) : position_of_a(s, r.offset);

@@ -59,19 +59,19 @@ void leave_alignment(viewer_state &state) {
     state.top_offset = std::min(state.top_offset, state.max_size);
 }
 
-bool build_aligned_map(viewer_state &state, int rows, int cols, const build_progress &progress) {
+task_outcome build_aligned_map(viewer_state &state, int rows, int cols,
+                               const task_progress &progress) {
     aligned_pairing &p = *state.alignment;
     const screen_layout l = layout_for(rows, cols, state.view);
     build_partition(state.map, l.map_width, l.map_height, state.max_size);
     auto states =
         aligned_cell_states(fd_a_of(state), fd_b_of(state), p.stretches, state.map.cell_count,
-                            state.map.cell_size, state.map.long_cells, p.counts,
-                            [&](uint64_t done, uint64_t) { return !progress || progress(done); });
-    if (!states) {
-        return false;
+                            state.map.cell_size, state.map.long_cells, p.counts, progress);
+    if (!finished(states)) {
+        return states.outcome;
     }
-    state.map.cell_states = std::move(*states);
-    return true;
+    state.map.cell_states = std::move(states.value);
+    return task_outcome::finished;
 }
 
 void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first_row, int end_row) {

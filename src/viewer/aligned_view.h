@@ -39,7 +39,8 @@ void leave_alignment(viewer_state &state);
 
 // Builds the map over the positions of the alignment for a screen of rows x
 // cols, counting its changed bytes on the way; false when `progress` stopped it.
-bool build_aligned_map(viewer_state &state, int rows, int cols, const build_progress &progress);
+task_outcome build_aligned_map(viewer_state &state, int rows, int cols,
+                               const task_progress &progress);
 
 // The bodies' byte rows, labels and names row in the aligned view.
 void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first_row, int end_row);

@@ -67,7 +67,7 @@ struct build_watch {
     bool quit = false;
     bool restart = false; // the size or the shift changed: build again
 
-    bool operator()(uint64_t reached) {
+    bool operator()(uint64_t reached, uint64_t) {
         if (!pace.due()) {
             return true;
         }
@@ -140,11 +140,11 @@ bool is_quit_key(int key) {
 }
 
 search_result run_search(viewer_state &state, loop_context &loop,
-                         const std::function<search_result(const search_progress &)> &search,
+                         const std::function<search_result(const task_progress &)> &search,
                          const char *what) {
     search_watch watch{state, loop, what, {}};
     const search_result r = search(std::ref(watch));
-    if (r.outcome == search_outcome::cancelled) {
+    if (r.outcome == task_outcome::cancelled) {
         state.message = "Cancelled";
     }
     return r;
@@ -160,7 +160,7 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
         }
         build_watch watch{state, loop, {}};
         const screen_layout l = layout_for(state.rows, state.cols, state.view);
-        bool built = false;
+        task_outcome built = task_outcome::cancelled;
         try {
             built = state.aligned
                         ? build_aligned_map(state, state.rows, state.cols, std::ref(watch))
@@ -169,7 +169,7 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
         } catch (const std::bad_alloc &) {
             return loop.failure = build_result::no_memory;
         }
-        if (built) {
+        if (built == task_outcome::finished) {
             return build_result::done;
         }
         if (watch.quit) {

@@ -32,7 +32,7 @@ enum class after_key { redraw, quit, rebuild };
 // far it has come on the bottom bar, and any key cancels it (a resize is
 // kept for the loop, so that the screen follows), which the bottom bar then says.
 search_result run_search(viewer_state &state, loop_context &loop,
-                         const std::function<search_result(const search_progress &)> &search,
+                         const std::function<search_result(const task_progress &)> &search,
                          const char *what = "Searching...");
 
 // Builds the map for the terminal's current size and the current shift,

@@ -99,17 +99,17 @@ void find_typed(viewer_state &state, loop_context &loop, bool forward, const std
     // goes on past it; backward always starts below it.
     const uint64_t top = state.top_offset;
     const uint64_t start = forward && again && top < UINT64_MAX ? top + 1 : top;
-    find_result found{search_outcome::none};
-    run_search(state, loop, [&](const search_progress &progress) {
+    find_result found;
+    run_search(state, loop, [&](const task_progress &progress) {
         found = find_pattern(source_of(state), start, forward, state.last_pattern, SEARCH_CHUNK,
                              progress);
-        return search_result{found.outcome, found.offset};
+        return search_result{found.outcome, found.found, found.offset};
     });
-    if (found.outcome == search_outcome::found) {
+    if (found.found) {
         state.top_offset = found.offset;
         state.message =
             found_text(found.sides, found.wrapped, state.side_a->name, state.side_b->name);
-    } else if (found.outcome == search_outcome::none) {
+    } else if (found.outcome == task_outcome::finished) {
         ring_bell();
         state.message = refusal_text("Not found: ", state.last_pattern_text);
     }
