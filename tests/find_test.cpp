@@ -2,6 +2,7 @@
 // against a direct reading of the rule.
 #include "file_pair.h"
 #include "find.h"
+#include "hex_digits.h"
 #include "viewer.h"
 
 #include <gtest/gtest.h>
@@ -180,4 +181,26 @@ TEST(Find, SaysWhereTheMatchIs) {
     // Names as the screen shows them.
     EXPECT_EQ(found_text(MATCH_IN_B, false, "a", "dir\\b.bin"), "Found in b.bin");
     EXPECT_EQ(found_text(MATCH_IN_B, false, "a", "tab\tname"), "Found in tab^Iname");
+}
+
+TEST(HexDigits, ReadInEitherCaseAndWrittenInLowerCase) {
+    struct digit_case {
+        char c;
+        int value; // -1: not a hex digit
+    };
+    const digit_case cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10},
+                                {'F', 15}, {'g', -1}, {'G', -1}, {'/', -1}, {':', -1},
+                                {'@', -1}, {'`', -1}, {' ', -1}, {'x', -1}, {'\0', -1}};
+    for (const digit_case &d : cases) {
+        EXPECT_EQ(hex_value(d.c), d.value) << d.c;
+        if (d.value >= 0) {
+            EXPECT_EQ(hex_value(hex_digit(static_cast<unsigned>(d.value))), d.value) << d.c;
+        }
+    }
+    std::string all;
+    for (unsigned v = 0; v < 16; ++v) {
+        all += hex_digit(v);
+    }
+    EXPECT_EQ(all, "0123456789abcdef");
+    EXPECT_EQ(hex_digit(0x5c), 'c'); // only the low four bits count
 }

@@ -246,3 +246,99 @@ TEST(KnownEnds, AReadThatFailsIsRememberedByEveryLaterReader) {
     EXPECT_EQ(ends.a, known_ends::NO_END);
     EXPECT_EQ(ends.b, known_ends::NO_END);
 }
+
+TEST(WindowWalk, WindowsInOrderWithTheirOverlapAndProgress) {
+    std::string a(100, '\0');
+    for (size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<char>(i);
+    }
+    file_pair files(a, a);
+    struct walk_case {
+        window_walk walk;
+        std::vector<uint64_t> starts; // each window's first position, in the order visited
+        uint64_t last_end;            // where the last window visited ends
+    };
+    const walk_case cases[] = {
+        {{0, 100, 30}, {0, 30, 60, 90}, 100},
+        {{10, 70, 30, 5}, {10, 40}, 70},
+        {{0, 100, 30, 0, true}, {70, 40, 10, 0}, 10},
+        {{5, 65, 20, 3, true, window_reads::each_side}, {45, 25, 5}, 25},
+        {{50, 50, 30}, {}, 0},
+    };
+    for (const walk_case &c : cases) {
+        pair_reader r({files.fd_a, files.fd_b}, c.walk.window + c.walk.overlap);
+        std::vector<uint64_t> starts;
+        std::vector<uint64_t> done;
+        uint64_t last_end = 0;
+        const task_outcome o = walk_windows(
+            r, c.walk,
+            [&](uint64_t from, uint64_t to) {
+                starts.push_back(from);
+                last_end = to;
+                EXPECT_EQ(r.from, from);
+                // The window and its overlap are in the buffers.
+                for (uint64_t p = from; p < std::min<uint64_t>(to + c.walk.overlap, 100); ++p) {
+                    EXPECT_EQ(r.a.get()[p - from], static_cast<uint8_t>(p)) << p;
+                    EXPECT_EQ(r.b.get()[p - from], static_cast<uint8_t>(p)) << p;
+                }
+                return true;
+            },
+            [&](uint64_t d, uint64_t total) {
+                EXPECT_EQ(total, c.walk.to - c.walk.from);
+                done.push_back(d);
+                return true;
+            });
+        EXPECT_EQ(o, task_outcome::finished);
+        EXPECT_EQ(starts, c.starts) << c.walk.from << " " << c.walk.to;
+        EXPECT_EQ(last_end, c.last_end);
+        ASSERT_EQ(done.size(), c.starts.size());
+        for (size_t i = 0; i < done.size(); ++i) {
+            EXPECT_EQ(done[i], std::min<uint64_t>(i * c.walk.window, c.walk.to - c.walk.from));
+        }
+    }
+    // A cancel comes before the window it would read; a visit that stops
+    // ends the walk as finished.
+    pair_reader r({files.fd_a, files.fd_b}, 30);
+    int visits = 0;
+    EXPECT_EQ(walk_windows(
+                  r, {0, 100, 30}, [&](uint64_t, uint64_t) { return ++visits, true; },
+                  [&](uint64_t d, uint64_t) { return d < 60; }),
+              task_outcome::cancelled);
+    EXPECT_EQ(visits, 2);
+    visits = 0;
+    EXPECT_EQ(walk_windows(r, {0, 100, 30}, [&](uint64_t, uint64_t) { return ++visits < 3; }),
+              task_outcome::finished);
+    EXPECT_EQ(visits, 3);
+}
+
+TEST(WindowWalk, PartsOfAWindowAndAPairingMadeAgain) {
+    // B is 90 bytes as A's and 20 others: through a shift of -20 it stands
+    // at 20 to 130; A at 0 to 100.
+    const std::string a(100, 'a');
+    file_pair files(a, a.substr(0, 90) + "bbbbbbbbbbbbbbbbbbbb");
+    pair_reader r({files.fd_a, files.fd_b, -20}, 200);
+    r.load_common(0, 200);
+    struct part_case {
+        uint64_t p;
+        part_kind kind;
+        uint64_t end;
+    };
+    const part_case cases[] = {{0, part_kind::one_side, 20},   {20, part_kind::both, 100},
+                               {50, part_kind::both, 100},     {100, part_kind::one_side, 130},
+                               {130, part_kind::neither, 200}, {150, part_kind::neither, 200}};
+    for (const part_case &c : cases) {
+        const window_part part = part_at(r, c.p, 200);
+        EXPECT_EQ(part.kind, c.kind) << c.p;
+        EXPECT_EQ(part.end, c.end) << c.p;
+    }
+    // Paired anew at +5, the same reader sees B from its 5th byte at 0.
+    r.pair_again(5);
+    EXPECT_EQ(r.span_a.hi, 100u);
+    EXPECT_EQ(r.span_b.lo, 0u);
+    EXPECT_EQ(r.span_b.hi, 105u);
+    r.load_common(0, 200);
+    EXPECT_EQ(r.b.get()[84], 'a');
+    EXPECT_EQ(r.b.get()[85], 'b');
+    EXPECT_EQ(part_at(r, 0, 200).kind, part_kind::both);
+    EXPECT_EQ(part_at(r, 0, 200).end, 100u);
+}

@@ -2,6 +2,8 @@
 // positions of an alignment.
 #include "alignment.h"
 
+#include "diff_index.h"
+#include "diff_search.h"
 #include "file_reads.h"
 
 #include <algorithm>
@@ -729,7 +731,7 @@ struct region_follower {
 
     // The position p differs; A's and B's bytes of it are [a0, a1) and [b0, b1).
     void differs(uint64_t p, uint64_t a0, uint64_t a1, uint64_t b0, uint64_t b1) {
-        if (open && p - last > 16) {
+        if (open && p - last > REGION_GAP) {
             close();
         }
         if (!open) {
@@ -744,7 +746,7 @@ struct region_follower {
 
     // Every position before p is equal from `last` on.
     void equal_until(uint64_t p) {
-        if (open && p - last > 16) {
+        if (open && p - last > REGION_GAP) {
             close();
         }
     }
@@ -845,10 +847,10 @@ task_outcome scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch>
                 const uint64_t p = s.position + i + j;
                 f.differs(p, s.a + i + j, s.a + i + j + 1, s.b + i + j, s.b + i + j + 1);
                 // Densely changed bytes are crossed in one tight loop while
-                // the region goes on: up to 16 equal bytes after its last.
+                // the region goes on: up to REGION_GAP equal bytes after its last.
                 const uint64_t base = s.position + i;
                 uint64_t last = p;
-                for (++j; j < n && base + j - last <= 16; ++j) {
+                for (++j; j < n && base + j - last <= REGION_GAP; ++j) {
                     if (j >= both || x[j] != y[j]) {
                         last = base + j;
                     }
@@ -857,7 +859,7 @@ task_outcome scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch>
                 f.current.a_length = s.a + (last - s.position) + 1 - f.current.a;
                 f.current.b_length = s.b + (last - s.position) + 1 - f.current.b;
                 if (j < n) {
-                    f.close(); // 16 equal bytes followed its last difference
+                    f.close(); // REGION_GAP equal bytes followed its last difference
                 }
             }
             return !f.stopped;
@@ -1048,9 +1050,6 @@ task_result<std::vector<uint8_t>> aligned_cell_states(int fd_a, int fd_b,
                                                       int cell_count, uint64_t cell_size,
                                                       uint64_t long_cells, alignment_counts &counts,
                                                       const task_progress &progress, size_t chunk) {
-    constexpr uint8_t SAME = 1;
-    constexpr uint8_t DIFFERENT = 2;
-    constexpr uint8_t NO_DATA = 3;
     const auto cells = static_cast<size_t>(cell_count);
     const uint64_t total = position_count(stretches);
     const uint64_t long_span = long_cells * (cell_size + 1);
@@ -1063,13 +1062,13 @@ task_result<std::vector<uint8_t>> aligned_cell_states(int fd_a, int fd_b,
         }
         return std::min(static_cast<size_t>(long_cells + (p - long_span) / cell_size), cells - 1);
     };
-    std::vector<uint8_t> states(cells, NO_DATA);
+    std::vector<uint8_t> states(cells, CELL_NO_DATA);
     for (size_t k = 0; k < cells && (cell_size > 0 || k < long_cells); ++k) {
-        states[k] = SAME;
+        states[k] = CELL_SAME;
     }
     const auto mark = [&](uint64_t p0, uint64_t p1) { // positions [p0, p1) differ
         for (size_t k = cell_of(p0), last = cell_of(p1 - 1); k <= last; ++k) {
-            states[k] = DIFFERENT;
+            states[k] = CELL_DIFFERENT;
         }
     };
     counts.changed = counts.inserted = counts.removed = 0;
@@ -1088,7 +1087,7 @@ task_result<std::vector<uint8_t>> aligned_cell_states(int fd_a, int fd_b,
             if (j >= both || x[j] != y[j]) {
                 const uint64_t p = from + j;
                 const size_t k = cell_of(p);
-                states[k] = DIFFERENT;
+                states[k] = CELL_DIFFERENT;
                 // The rest of this cell need not be looked at.
                 const uint64_t next =
                     k + 1 < cells

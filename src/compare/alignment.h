@@ -105,7 +105,7 @@ using aligned_region_sink =
 
 // Scans positions [from, to) of an alignment in order and tells `sink` of
 // every region of differences: positions that differ (a byte against a gap,
-// or two different bytes) with fewer than 16 equal positions between them
+// or two different bytes) with fewer than REGION_GAP equal positions between them
 // form one region. What lies before `from` is not looked at, and a region
 // still open at `to` ends there. A read error fails the scan, with `error`
 // set to (side, errno): side 0 for A, 1 for B. Finished also when the sink
@@ -143,8 +143,9 @@ position_bytes read_positions(int fd_a, int fd_b, const std::vector<stretch> &st
 
 // The map's cell states over the positions of an alignment (cells as laid
 // out by the map: `long_cells` cells of cell_size + 1 positions, then cells
-// of cell_size): 1 where every position is two equal bytes, 2 where any
-// differs, 3 for cells that hold no position. Counts the bytes changed,
+// of cell_size): CELL_SAME where every position is two equal bytes,
+// CELL_DIFFERENT where any differs, CELL_NO_DATA for cells that hold no
+// position. Counts the bytes changed,
 // inserted and removed on the way. `progress` hears of the positions walked,
 // of all.
 task_result<std::vector<uint8_t>>

@@ -539,7 +539,7 @@ std::vector<region> scanned_regions(tile_reader &reader, uint64_t lo, uint64_t h
 }
 
 // The last differing offset in [lo, hi), read from the files.
-std::optional<uint64_t> last_differing(tile_reader &reader, uint64_t lo, uint64_t hi) {
+std::optional<uint64_t> last_differing_in(tile_reader &reader, uint64_t lo, uint64_t hi) {
     std::optional<uint64_t> last;
     reader.scan(lo, hi, [&](const region &g, bool ended) {
         if (ended) {
@@ -584,13 +584,13 @@ uint64_t last_of_straddling(const diff_index &x, tile_reader &reader, uint64_t t
     const uint64_t next_start = first_start_in(x, reader, u);
     const uint64_t u_lo = u * x.tile_size;
     if (next_start > u_lo && x.tile_differing[u] > 0) {
-        if (const auto last = last_differing(reader, u_lo, next_start)) {
+        if (const auto last = last_differing_in(reader, u_lo, next_start)) {
             return *last;
         }
     }
     for (uint64_t w = u - 1; w > t; --w) {
         if (x.tile_differing[w] > 0) {
-            if (const auto last = last_differing(reader, w * x.tile_size, tile_end(x, w))) {
+            if (const auto last = last_differing_in(reader, w * x.tile_size, tile_end(x, w))) {
                 return *last;
             }
         }

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// The offset a go-to text names, clamped to 0 ... max_size - 1 (0 when
-// max_size is 0); nothing when the text is not an offset. Accepted, with
+// The offset a go-to text names, clamped to 0 ... max_size - 1 (max_size
+// is the extent compared; 0 when it is 0); nothing when the text is not an offset. Accepted, with
 // blanks around it: "0x" and hex digits (either case), or decimal digits,
 // either of them with an optional suffix k, M, G or T (binary multiples:
 // "64k" is 0x10000) and after an optional "+" or "-" (relative

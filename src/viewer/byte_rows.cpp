@@ -3,6 +3,7 @@
 #include "viewer.h"
 
 #include "aligned_view.h"
+#include "hex_digits.h"
 #include "layout.h"
 #include "offsets.h"
 #include "row_cells.h"
@@ -73,9 +74,8 @@ byte_cell make_byte_cell(bool present, uint8_t value, bool other_present, uint8_
     if (mode == MODE_ASCII) {
         cell.text[1] = byte_character(value);
     } else {
-        static const char HEX_DIGITS[] = "0123456789abcdef";
-        cell.text[0] = HEX_DIGITS[value >> 4];
-        cell.text[1] = HEX_DIGITS[value & 0xf];
+        cell.text[0] = hex_digit(value >> 4);
+        cell.text[1] = hex_digit(value);
     }
     return cell;
 }
@@ -123,11 +123,10 @@ void scroll_row_down(viewer_state &state) {
 }
 
 std::string row_label(uint64_t value, int digits) {
-    static const char HEX_DIGITS[] = "0123456789abcdef";
     char hex[16];
     int n = 0;
     do {
-        hex[n++] = HEX_DIGITS[value & 0xf];
+        hex[n++] = hex_digit(static_cast<unsigned>(value & 0xf));
         value >>= 4;
     } while (value != 0);
     std::string label = "0x";
