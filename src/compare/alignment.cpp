@@ -1003,6 +1003,8 @@ uint64_t position_of_b(const std::vector<stretch> &stretches, uint64_t offset) {
     return position_of(stretches, offset, true);
 }
 
+// Read by hand, stretch by stretch: a row crosses stretches where one side
+// alone has bytes, and a pair reader would read the other side there too.
 position_bytes read_positions(int fd_a, int fd_b, const std::vector<stretch> &stretches,
                               uint64_t from, size_t n) {
     position_bytes out;

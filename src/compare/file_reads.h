@@ -4,7 +4,9 @@
 // Every comparison (the map, the searches, find, the byte rows, the listing,
 // the walks along an alignment) reads through a pair_reader, most of them in
 // the one window walk below, so that a read error, the pairing or a file
-// that changed on disk is handled in this one place.
+// that changed on disk is handled in this one place. The search for an
+// alignment's pieces and its rows of positions read by hand; alignment.cpp
+// says why.
 #pragma once
 
 #include "progress.h"
