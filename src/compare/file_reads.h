@@ -46,23 +46,28 @@ bool span_holds(const side_span &span, uint64_t position);
 // How side B's offsets line up with side A's positions. Today it is one
 // piece, a shift: position o shows B's byte o + shift. Everything that maps
 // a position to B's file (the reader, the extent, the spans) asks the
-// pairing, so that a pairing of several pieces (an alignment's) can take its
-// place here. A shift converts to the pairing it stands for.
+// pairing rather than a shift. An alignment's pairing of several pieces
+// needs more than a new field here: its positions are not A's offsets, and
+// each side has bytes in many stretches, which one span per side cannot
+// tell; until then a walk along an alignment pairs a reader anew for each of
+// its stretches (pair_again). A shift converts to the pairing it stands for.
 struct pairing {
     int64_t shift = 0;
 
     pairing() = default;
-    pairing(int64_t s) : shift(s) {} // NOLINT: a shift is a pairing of one piece
+    pairing(int64_t s) : shift(s) {} // not explicit: a shift is a pairing of one piece
 };
 
-// Where a file of `size` bytes has bytes when seen through `shift`: position
-// o shows the file's byte o + shift.
+// Where a file of `size` bytes has bytes when seen through the pairing `b`:
+// position o shows the file's byte o + shift.
 side_span shifted_span(uint64_t size, const pairing &b);
 
-// The extent compared: max(size_a, size_b - shift), never below 0.
+// The extent compared (the viewer's max_size): max(size_a, size_b - shift),
+// never below 0.
 uint64_t compared_extent(uint64_t size_a, uint64_t size_b, const pairing &b);
 
-// Side B's file offset for a position of side A's, or -1 when B has none there.
+// Side B's file offset for a position of side A's through the pairing, or -1
+// when B has none there.
 int64_t b_file_offset(uint64_t position, const pairing &b);
 
 // Where each file has been found to stop delivering in this session: the
