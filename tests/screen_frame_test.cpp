@@ -158,8 +158,9 @@ struct screen_fixture {
         state.rows = rows;
         state.cols = cols;
         const screen_layout l = layout_for(rows, cols, VIEW_MIXED);
-        EXPECT_TRUE(build_cell_map(state.map, l.map_width, l.map_height, state.max_size,
-                                   source_of(state), {}, &state.index));
+        EXPECT_EQ(build_cell_map(state.map, l.map_width, l.map_height, state.max_size,
+                                 source_of(state), {}, &state.index),
+                  task_outcome::finished);
     }
     ~screen_fixture() {
         fclose(stream_a);
