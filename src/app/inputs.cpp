@@ -1,7 +1,7 @@
 // Opening the two inputs, with private copies of those that can be read only once.
 #include "inputs.h"
 
-#include "viewer.h"
+#include "names.h"
 
 #include <cerrno>
 #include <chrono>

@@ -4,7 +4,7 @@
 #include "command_line.h"
 #include "inputs.h"
 #include "list_line.h"
-#include "viewer.h"
+#include "names.h"
 
 #include <algorithm>
 #include <cerrno>
