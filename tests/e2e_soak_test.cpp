@@ -87,7 +87,7 @@ std::string check_screen(const term_session &t, uint64_t max_size, bool shifted,
     std::vector<int> steps = {g.bytes_per_row};
     if (relaid) {
         steps.push_back(0);
-        for (const int mode : {MODE_ASCII, MODE_HEX_TEXT}) {
+        for (const byte_mode mode : {MODE_ASCII, MODE_HEX_TEXT}) {
             for (const bool grid : {false, true}) {
                 steps.push_back(layout_rows(cols, g.digits, mode, grid).bytes_per_row);
             }

@@ -31,7 +31,7 @@ bool power_of_two(int n) {
 TEST(LayoutRows, EveryWidthDigitsModeAndGrid) {
     for (int cols = 10; cols <= 300; ++cols) {
         for (int digits = 4; digits <= 16; ++digits) {
-            for (const int mode : {MODE_ASCII, MODE_HEX, MODE_HEX_TEXT}) {
+            for (const byte_mode mode : {MODE_ASCII, MODE_HEX, MODE_HEX_TEXT}) {
                 for (const bool grid : {false, true}) {
                     const row_layout g = layout_rows(cols, digits, mode, grid);
                     const bool text = mode == MODE_HEX_TEXT;
@@ -90,7 +90,7 @@ TEST(LayoutRows, PlainLayoutIsTheOneWithoutTheKeys) {
     for (int cols = 10; cols <= 300; ++cols) {
         for (const uint64_t max_size : {uint64_t{0x1234}, uint64_t{0x123456}, UINT64_MAX}) {
             const row_layout plain = row_geometry(cols, max_size);
-            for (const int mode : {MODE_ASCII, MODE_HEX}) {
+            for (const byte_mode mode : {MODE_ASCII, MODE_HEX}) {
                 const row_layout g = layout_rows(cols, label_digits(max_size), mode, false);
                 EXPECT_EQ(g.bytes_per_row, plain.bytes_per_row) << cols;
                 EXPECT_EQ(g.column_units, plain.column_units) << cols;
@@ -105,7 +105,7 @@ TEST(LayoutRows, PlainLayoutIsTheOneWithoutTheKeys) {
 struct layout_case {
     int cols;
     int digits;
-    int mode;
+    byte_mode mode;
     bool grid;
     int bytes_per_row;
     int side_b;
@@ -175,7 +175,7 @@ TEST(LayoutRows, SideBsOwnLabelInTheAlignedView) {
     // three blank columns at the right: found by trying for every width.
     for (int cols = 10; cols <= 300; ++cols) {
         for (int digits = 1; digits <= 16; ++digits) {
-            for (const int mode : {MODE_ASCII, MODE_HEX, MODE_HEX_TEXT}) {
+            for (const byte_mode mode : {MODE_ASCII, MODE_HEX, MODE_HEX_TEXT}) {
                 const bool text = mode == MODE_HEX_TEXT;
                 int fit = 0;
                 while (digits + 5 + side_width(fit + 1, text) + 1 + digits + 3 +

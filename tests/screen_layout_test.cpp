@@ -9,7 +9,7 @@ namespace {
 struct screen_case {
     int rows;
     int cols;
-    int view;
+    view_kind view;
     bool aligned;
     // What the user sees on that screen.
     int bottom_bar;

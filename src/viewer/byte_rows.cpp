@@ -17,7 +17,7 @@ int label_digits(uint64_t max_size) {
     return snprintf(hex, sizeof hex, "%" PRIX64, max_size);
 }
 
-row_layout layout_rows(int cols, int digits, int mode, bool grid, bool label_b) {
+row_layout layout_rows(int cols, int digits, byte_mode mode, bool grid, bool label_b) {
     row_layout g{};
     g.digits = digits;
     g.side_a = digits + 5; // two blanks, then "0x", the digits and a space
@@ -164,7 +164,7 @@ void draw_offset_column(screen_frame &frame, int first_row, int end_row, uint64_
 }
 
 void draw_byte_rows(screen_frame &frame, int first_row, int end_row, const pair_source &source,
-                    uint64_t start_offset, const row_layout &g, int mode) {
+                    uint64_t start_offset, const row_layout &g, byte_mode mode) {
     if (end_row <= first_row || g.bytes_per_row <= 0) {
         return; // no row, or no byte fits: neither file is read
     }
@@ -199,7 +199,7 @@ void draw_byte_rows(screen_frame &frame, int first_row, int end_row, const pair_
     }
 }
 
-row_cells make_row_cells(size_t per_row, int mode) {
+row_cells make_row_cells(size_t per_row, byte_mode mode) {
     row_cells cells;
     for (int v = 0; v < 256; ++v) {
         const byte_cell cell = make_byte_cell(true, static_cast<uint8_t>(v), true, 0, mode);

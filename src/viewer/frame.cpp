@@ -10,7 +10,7 @@
 #include <cinttypes>
 #include <vector>
 
-std::string status_text(int mode, int view) {
+std::string status_text(byte_mode mode, view_kind view) {
     std::string text = "Quit: q | ";
     // Hex and text together counts as hex: "m" leads to ASCII from both.
     text += mode != MODE_ASCII ? "ASCII Mode: m | " : "Hex Mode: m | ";
@@ -34,7 +34,7 @@ void draw_bar(screen_frame &frame, int row) {
 }
 
 void draw_frame(screen_frame &frame, const file_side &side_a, const file_side &side_b,
-                uint64_t top_offset, int view, int mode) {
+                uint64_t top_offset, view_kind view, byte_mode mode) {
     const screen_layout l = layout_for(frame.rows, frame.cols, view);
     draw_bar(frame, l.top_bar);
     draw_bar(frame, l.bottom_bar);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-screen_layout layout_for(int rows, int cols, int view, int mode, bool grid, int digits,
+screen_layout layout_for(int rows, int cols, view_kind view, byte_mode mode, bool grid, int digits,
                          bool label_b) {
     screen_layout l;
     l.rows = rows;

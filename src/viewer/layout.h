@@ -43,8 +43,8 @@ struct screen_layout {
 // The layout of a screen of rows x cols in a view (VIEW_MIXED or VIEW_FULL),
 // with byte rows for the mode, the grid flag, the labels' hex digits and,
 // with `label_b` (the aligned view), a label column for side B.
-screen_layout layout_for(int rows, int cols, int view, int mode = MODE_ASCII, bool grid = false,
-                         int digits = 1, bool label_b = false);
+screen_layout layout_for(int rows, int cols, view_kind view, byte_mode mode = MODE_ASCII,
+                         bool grid = false, int digits = 1, bool label_b = false);
 
 // The layout of the viewer's current screen, view, mode and grid; in the
 // aligned view the labels give offsets in the files, not positions.

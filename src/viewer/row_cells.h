@@ -18,7 +18,7 @@ struct row_cells {
 };
 
 // Cells for rows of per_row bytes in the mode.
-row_cells make_row_cells(size_t per_row, int mode);
+row_cells make_row_cells(size_t per_row, byte_mode mode);
 
 // Byte i of the row: both sides' cells, coloured by how the two compare;
 // every second byte of a row is bold, on both sides. Defined here so that it

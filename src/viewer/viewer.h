@@ -103,7 +103,7 @@ bool screen_big_enough(int rows, int cols);
 // ---- frame -------------------------------------------------------------------
 
 // The bottom bar's key hints: they name the mode and view that "m" and "v" switch to.
-std::string status_text(int mode, int view);
+std::string status_text(byte_mode mode, view_kind view);
 
 // The offset label of the top bar: " 0x" and at least four lower-case hex digits.
 std::string offset_label(uint64_t top_offset);
@@ -113,7 +113,7 @@ void draw_bar(screen_frame &frame, int row);
 
 // Draws both bars: title and offset label on the top bar, status text on the bottom bar.
 void draw_frame(screen_frame &frame, const file_side &side_a, const file_side &side_b,
-                uint64_t top_offset, int view, int mode);
+                uint64_t top_offset, view_kind view, byte_mode mode);
 
 // Replaces the bottom bar's text: the bar's blanks, then `text` from column 2.
 void draw_bottom_text(screen_frame &frame, const std::string &text);
@@ -149,7 +149,7 @@ int label_digits(uint64_t max_size);
 // their columns. With `label_b` (the aligned view) side B has a row label of
 // its own, one blank column after side A. This is the one place where the
 // columns of a row are decided.
-row_layout layout_rows(int cols, int digits, int mode, bool grid, bool label_b = false);
+row_layout layout_rows(int cols, int digits, byte_mode mode, bool grid, bool label_b = false);
 
 // The geometry of the plain layout (ASCII or hex, off the grid).
 row_layout row_geometry(int cols, uint64_t max_size);
@@ -178,7 +178,8 @@ inline short byte_pair(bool present, uint8_t value, bool other_present, uint8_t 
 }
 
 // The cell of one side's byte at an offset, given whether each side has a
-// byte there and what it is; any mode other than MODE_ASCII shows hex.
+// byte there and what it is; any mode other than MODE_ASCII shows hex (the
+// mode is a plain number here, so that any value is a mode).
 byte_cell make_byte_cell(bool present, uint8_t value, bool other_present, uint8_t other_value,
                          int mode);
 
@@ -205,7 +206,7 @@ void draw_offset_column(screen_frame &frame, int first_row, int end_row, uint64_
 // The cells of rows first_row to end_row - 1 in the layout g, the first row
 // starting at start_offset; MODE_HEX_TEXT adds each side's bytes as characters.
 void draw_byte_rows(screen_frame &frame, int first_row, int end_row, const pair_source &source,
-                    uint64_t start_offset, const row_layout &g, int mode);
+                    uint64_t start_offset, const row_layout &g, byte_mode mode);
 // The base names above both byte columns; side B's shift follows its name.
 void draw_names_row(screen_frame &frame, int row, const file_side &side_a, const file_side &side_b,
                     const row_layout &g, int64_t shift = 0);
