@@ -121,7 +121,7 @@ figures measure(const std::string &a, const std::string &b) {
     f.size_b = static_cast<uint64_t>(lseek(fd_b, 0, SEEK_END));
     f.pieces = align_files(fd_a, fd_b).value;
     const std::vector<stretch> s = alignment_stretches(f.pieces, f.size_a, f.size_b);
-    f.counts = count_alignment(fd_a, fd_b, f.pieces, s).value;
+    f.counts = count_alignment({fd_a, fd_b}, f.pieces, s).value;
     close(fd_a);
     close(fd_b);
     return f;

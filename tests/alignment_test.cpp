@@ -1,6 +1,7 @@
 // Aligning a whole pair: the chain of pieces, their exact edges, the gaps
 // between them, and the regions of differences along an alignment.
 #include "alignment.h"
+#include "diff_index.h"
 #include "file_pair.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ alignment_counts counts_of(const std::string &a, const std::string &b,
                            const std::vector<piece> &pieces) {
     file_pair files(a, b);
     const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
-    const auto counts = count_alignment(files.fd_a, files.fd_b, pieces, s, {}, 4096);
+    const auto counts = count_alignment({files.fd_a, files.fd_b}, pieces, s, {}, 4096);
     EXPECT_TRUE(finished(counts));
     return counts.value;
 }
@@ -49,7 +50,7 @@ std::vector<aligned_region> regions_of(const std::string &a, const std::string &
     std::vector<aligned_region> found;
     const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
     EXPECT_EQ(scan_aligned_regions(
-                  files.fd_a, files.fd_b, s, 0, UINT64_MAX,
+                  {files.fd_a, files.fd_b}, s, 0, UINT64_MAX,
                   [&](const aligned_region &r, uint64_t, uint64_t) {
                       found.push_back(r);
                       return true;
@@ -287,7 +288,7 @@ TEST(Alignment, WhatStandsAtEachPosition) {
         EXPECT_EQ(position_of_b(s, o), b_positions[o]) << o;
     }
     file_pair files(a, b);
-    const position_bytes bytes = read_positions(files.fd_a, files.fd_b, s, 2, 12);
+    const position_bytes bytes = read_positions({files.fd_a, files.fd_b}, s, 2, 12);
     std::string shown_a;
     std::string shown_b;
     for (size_t i = 0; i < 12; ++i) {
@@ -299,13 +300,57 @@ TEST(Alignment, WhatStandsAtEachPosition) {
     // The map: first two positions a cell, then one; then one a cell with
     // the last cells empty.
     alignment_counts counts;
-    const auto states = aligned_cell_states(files.fd_a, files.fd_b, s, 8, 1, 4, counts, {}, 4096);
+    const auto states = aligned_cell_states({files.fd_a, files.fd_b}, s, 8, 1, 4, counts, {}, 4096);
     ASSERT_TRUE(finished(states));
     EXPECT_EQ(states.value, (std::vector<uint8_t>{1, 2, 2, 1, 2, 2, 1, 1}));
-    const auto single = aligned_cell_states(files.fd_a, files.fd_b, s, 14, 0, 12, counts, {}, 4096);
+    const auto single =
+        aligned_cell_states({files.fd_a, files.fd_b}, s, 14, 0, 12, counts, {}, 4096);
     ASSERT_TRUE(finished(single));
     EXPECT_EQ(single.value, (std::vector<uint8_t>{1, 1, 1, 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 3}));
     EXPECT_EQ(counts.inserted, 2u);
     EXPECT_EQ(counts.removed, 2u);
     EXPECT_EQ(counts.changed, 0u);
+}
+
+TEST(Alignment, AFileKnownToEndEarlyEndsThereForTheRowsTheMapAndTheSearches) {
+    // B is A with two bytes put in front; A is known to stop delivering at
+    // its offset 25, as a read error met earlier in the session would leave it.
+    const std::string a = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+    const std::string b = "XY" + a;
+    const std::vector<piece> pieces = {{0, 2, a.size()}};
+    const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
+    file_pair files(a, b);
+    known_ends ends;
+    ends.a = 25;
+    const pair_source source{files.fd_a, files.fd_b, 0, &ends};
+    const position_bytes bytes = read_positions(source, s, 0, position_count(s));
+    std::string shown_a;
+    for (size_t i = 0; i < bytes.sides.size(); ++i) {
+        shown_a += bytes.sides[i].has_a ? static_cast<char>(bytes.a[i]) : '_';
+    }
+    EXPECT_EQ(shown_a, "__" + a.substr(0, 25) + std::string(15, '_'));
+    alignment_counts counts;
+    const auto states = aligned_cell_states(source, s, 21, 2, 0, counts, {}, 4096);
+    ASSERT_TRUE(finished(states));
+    std::vector<uint8_t> expected(21, CELL_DIFFERENT); // two positions a cell
+    std::fill(expected.begin() + 1, expected.begin() + 13, CELL_SAME);
+    EXPECT_EQ(states.value, expected);
+    EXPECT_EQ(counts.changed, 15u);
+    EXPECT_EQ(counts.inserted, 2u);
+    std::vector<uint64_t> starts;
+    EXPECT_EQ(scan_aligned_regions(source, s, 0, UINT64_MAX,
+                                   [&](const aligned_region &, uint64_t first, uint64_t) {
+                                       starts.push_back(first);
+                                       return true;
+                                   }),
+              task_outcome::finished);
+    EXPECT_EQ(starts, (std::vector<uint64_t>{0, 27}));
+
+    // A file that delivers less than the alignment expected (here: cut
+    // short on disk) is learned to end there by the first row read.
+    ends = {};
+    ASSERT_EQ(ftruncate(files.fd_a, 15), 0);
+    read_positions(source, s, 0, position_count(s));
+    EXPECT_EQ(ends.a, 15u);
+    EXPECT_EQ(ends.b, known_ends::NO_END);
 }

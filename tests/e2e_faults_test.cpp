@@ -70,6 +70,44 @@ TEST(ReadErrors, AFailedReadEndsThatFilesDataForTheMapTheSearchAndTheRows) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+TEST(ReadErrors, TheAlignedViewEndsAFailingFileWhereTheFixedViewDoes) {
+    // B is A with 512 bytes put in front; A fails to deliver 4 KiB at
+    // FAULT_AT, and has "NEEDLE!" of its own after that.
+    temp_dir dir;
+    std::string bytes = random_bytes(PAIR_SIZE, 5);
+    const std::string b = dir.file("b.bin", std::string(512, '#') + bytes);
+    bytes.replace(DIFFERENCE_AT, 7, "NEEDLE!");
+    const std::string a = dir.file("a.bin", bytes);
+    term_session t({a, b}, 25, 80, "screen-256color",
+                   fault_environment("a.bin:" + std::to_string(FAULT_AT) + ":4096:eio"));
+    wait_first_screen(t);
+    t.press("a");
+    t.press("i");
+    // Every byte of B's from A's failed offset on stands against nothing.
+    EXPECT_EQ(bottom_text(t).substr(0, 61),
+              "Aligned in 1 pieces: 800000 changed, 512 inserted, 0 removed ");
+    // The rows agree with the map: A's side is empty there, B's bytes differ.
+    // Six digits: A's bytes from column 11, B's label at 40, its bytes from 49.
+    t.press("g1300000\r");
+    EXPECT_EQ(t.text(18, 2, 9), "         ");
+    EXPECT_EQ(t.text(18, 11, 4), "    ");
+    EXPECT_EQ(t.cell(18, 11).bg, CYAN);
+    EXPECT_EQ(t.text(18, 40, 9), "0x13d820 ");
+    EXPECT_EQ(t.cell(18, 49).bg, RED);
+    // Nor does find look in A's bytes there, although they would read well.
+    t.press("/NEEDLE!\r");
+    EXPECT_EQ(bottom_text(t), "Not found: NEEDLE!");
+    // "n" stops where A's bytes end, and nowhere after.
+    t.press("g0\rn");
+    EXPECT_EQ(t.text(18, 40, 9), "0x125180 ");
+    const size_t before = beep_count(t);
+    t.press("n");
+    EXPECT_EQ(t.text(18, 40, 9), "0x125180 ");
+    EXPECT_EQ(beep_count(t), before + 1);
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST(ReadErrors, ShortAndInterruptedReadsChangeNothing) {
     temp_dir dir;
     const auto [a, b] = random_pair(dir);

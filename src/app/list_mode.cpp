@@ -203,7 +203,7 @@ int list_aligned(const std::vector<const char *> &names) {
     list_output out;
     std::pair<int, int> error{0, 0};
     const task_outcome scan = scan_aligned_regions(
-        fd_a, fd_b, stretches, 0, UINT64_MAX,
+        {fd_a, fd_b}, stretches, 0, UINT64_MAX,
         [&](const aligned_region &r, uint64_t, uint64_t) {
             return out.put_line(aligned_list_line(r));
         },

@@ -780,7 +780,7 @@ pairing pairing_of(const stretch &s) {
 
 } // namespace
 
-task_outcome scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch> &stretches,
+task_outcome scan_aligned_regions(const pair_source &files, const std::vector<stretch> &stretches,
                                   uint64_t from, uint64_t to, const aligned_region_sink &sink,
                                   const task_progress &progress, size_t chunk,
                                   std::pair<int, int> *error) {
@@ -792,7 +792,7 @@ task_outcome scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch>
     // Each paired stretch is the pair at a shift of its own: one reader,
     // paired anew for each. Both sides are read whole, so that a read error
     // on either is seen.
-    pair_reader r({fd_a, fd_b}, chunk);
+    pair_reader r(files, chunk);
     for (size_t k = stretch_at(stretches, from); k < stretches.size(); ++k) {
         const stretch &s = stretches[k];
         const uint64_t p0 = std::max(from, s.position);
@@ -890,11 +890,11 @@ namespace {
 // for each stretch (`both` of the `n` positions delivered on both sides).
 // False when progress asked to stop.
 template <typename one_sided_fn, typename paired_fn>
-bool walk_stretches(int fd_a, int fd_b, const std::vector<stretch> &stretches,
+bool walk_stretches(const pair_source &files, const std::vector<stretch> &stretches,
                     const task_progress &progress, size_t chunk, one_sided_fn one_sided,
                     paired_fn paired) {
     const uint64_t total = position_count(stretches);
-    pair_reader r({fd_a, fd_b}, chunk);
+    pair_reader r(files, chunk);
     for (const stretch &s : stretches) {
         if (s.kind != stretch_kind::paired) {
             one_sided(s);
@@ -929,13 +929,14 @@ uint64_t differing(const uint8_t *x, const uint8_t *y, size_t n, size_t both) {
 
 } // namespace
 
-task_result<alignment_counts> count_alignment(int fd_a, int fd_b, const std::vector<piece> &pieces,
+task_result<alignment_counts> count_alignment(const pair_source &files,
+                                              const std::vector<piece> &pieces,
                                               const std::vector<stretch> &stretches,
                                               const task_progress &progress, size_t chunk) {
     alignment_counts counts;
     counts.pieces = pieces.size();
     const bool whole = walk_stretches(
-        fd_a, fd_b, stretches, progress, chunk,
+        files, stretches, progress, chunk,
         [&](const stretch &s) {
             (s.kind == stretch_kind::a_only ? counts.removed : counts.inserted) += s.length;
         },
@@ -1003,9 +1004,9 @@ uint64_t position_of_b(const std::vector<stretch> &stretches, uint64_t offset) {
     return position_of(stretches, offset, true);
 }
 
-// Read by hand, stretch by stretch: a row crosses stretches where one side
-// alone has bytes, and a pair reader would read the other side there too.
-position_bytes read_positions(int fd_a, int fd_b, const std::vector<stretch> &stretches,
+// Read side by side, stretch by stretch: a row crosses stretches where one
+// side alone has bytes, and a pair reader would read the other side there too.
+position_bytes read_positions(const pair_source &files, const std::vector<stretch> &stretches,
                               uint64_t from, size_t n) {
     position_bytes out;
     out.sides.reserve(n);
@@ -1025,10 +1026,10 @@ position_bytes read_positions(int fd_a, int fd_b, const std::vector<stretch> &st
         size_t got_a = 0;
         size_t got_b = 0;
         if (s.kind != stretch_kind::b_only) {
-            got_a = pread_full(fd_a, out.a.data() + at, m, s.a + o);
+            got_a = read_side_at(files, false, out.a.data() + at, m, s.a + o);
         }
         if (s.kind != stretch_kind::a_only) {
-            got_b = pread_full(fd_b, out.b.data() + at, m, s.b + o);
+            got_b = read_side_at(files, true, out.b.data() + at, m, s.b + o);
         }
         for (size_t i = 0; i < m; ++i) {
             position_sides here = sides_at(stretches, p0 + i);
@@ -1047,7 +1048,7 @@ position_bytes read_positions(int fd_a, int fd_b, const std::vector<stretch> &st
     return out;
 }
 
-task_result<std::vector<uint8_t>> aligned_cell_states(int fd_a, int fd_b,
+task_result<std::vector<uint8_t>> aligned_cell_states(const pair_source &files,
                                                       const std::vector<stretch> &stretches,
                                                       int cell_count, uint64_t cell_size,
                                                       uint64_t long_cells, alignment_counts &counts,
@@ -1102,7 +1103,7 @@ task_result<std::vector<uint8_t>> aligned_cell_states(int fd_a, int fd_b,
             }
         }
     };
-    if (!walk_stretches(fd_a, fd_b, stretches, progress, chunk, one_sided, paired)) {
+    if (!walk_stretches(files, stretches, progress, chunk, one_sided, paired)) {
         return {task_outcome::cancelled};
     }
     return {task_outcome::finished, std::move(states)};

@@ -11,6 +11,7 @@
 // differ. Memory stays within ALIGN_MEMORY whatever the sizes.
 #pragma once
 
+#include "file_reads.h"
 #include "progress.h"
 
 #include <cstddef>
@@ -83,6 +84,12 @@ struct stretch {
 std::vector<stretch> alignment_stretches(const std::vector<piece> &pieces, uint64_t size_a,
                                          uint64_t size_b);
 
+// The walks along an alignment below read both files of `files` and start
+// from, and add to, the ends it knows, so that once a file has failed to
+// deliver a byte, the map, the counts, the searches and the rows all agree
+// that it has none from there on. Its pairing is not used: each paired
+// stretch is read at a shift of its own.
+
 // The number of positions of an alignment.
 uint64_t position_count(const std::vector<stretch> &stretches);
 
@@ -110,7 +117,7 @@ using aligned_region_sink =
 // still open at `to` ends there. A read error fails the scan, with `error`
 // set to (side, errno): side 0 for A, 1 for B. Finished also when the sink
 // stopped it.
-task_outcome scan_aligned_regions(int fd_a, int fd_b, const std::vector<stretch> &stretches,
+task_outcome scan_aligned_regions(const pair_source &files, const std::vector<stretch> &stretches,
                                   uint64_t from, uint64_t to, const aligned_region_sink &sink,
                                   const task_progress &progress = {},
                                   size_t chunk = size_t{1} << 20,
@@ -138,7 +145,7 @@ struct position_bytes {
     std::vector<uint8_t> a;
     std::vector<uint8_t> b;
 };
-position_bytes read_positions(int fd_a, int fd_b, const std::vector<stretch> &stretches,
+position_bytes read_positions(const pair_source &files, const std::vector<stretch> &stretches,
                               uint64_t from, size_t n);
 
 // The map's cell states over the positions of an alignment (cells as laid
@@ -149,13 +156,14 @@ position_bytes read_positions(int fd_a, int fd_b, const std::vector<stretch> &st
 // inserted and removed on the way. `progress` hears of the positions walked,
 // of all.
 task_result<std::vector<uint8_t>>
-aligned_cell_states(int fd_a, int fd_b, const std::vector<stretch> &stretches, int cell_count,
+aligned_cell_states(const pair_source &files, const std::vector<stretch> &stretches, int cell_count,
                     uint64_t cell_size, uint64_t long_cells, alignment_counts &counts,
                     const task_progress &progress = {}, size_t chunk = size_t{1} << 20);
 
 // Counts the bytes changed, inserted and removed along an alignment of
 // `pieces`. Bytes a file fails to deliver count as changed.
-task_result<alignment_counts> count_alignment(int fd_a, int fd_b, const std::vector<piece> &pieces,
+task_result<alignment_counts> count_alignment(const pair_source &files,
+                                              const std::vector<piece> &pieces,
                                               const std::vector<stretch> &stretches,
                                               const task_progress &progress = {},
                                               size_t chunk = size_t{1} << 20);

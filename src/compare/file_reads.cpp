@@ -117,6 +117,21 @@ side_span span_now_b(const pair_source &s) {
     return shifted_span(delivered_size(s.fd_b, s.ends, true), s.b_pairing);
 }
 
+size_t read_side_at(const pair_source &s, bool side_b, uint8_t *buffer, size_t n, uint64_t offset) {
+    const uint64_t known =
+        s.ends == nullptr ? known_ends::NO_END : (side_b ? s.ends->b : s.ends->a);
+    if (offset >= known) {
+        return 0;
+    }
+    const auto want = static_cast<size_t>(std::min<uint64_t>(n, known - offset));
+    const size_t got = pread_full(side_b ? s.fd_b : s.fd_a, buffer, want, offset);
+    if (got < want && s.ends != nullptr) {
+        uint64_t &end = side_b ? s.ends->b : s.ends->a;
+        end = std::min(end, offset + got);
+    }
+    return got;
+}
+
 pair_reader::pair_reader(const pair_source &s, size_t cap)
     : source(s), capacity(cap), a(make_aligned(cap)), b(make_aligned(cap)),
       delivered_a(delivered_size(s.fd_a, s.ends, false)),

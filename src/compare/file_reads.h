@@ -5,8 +5,8 @@
 // the walks along an alignment) reads through a pair_reader, most of them in
 // the one window walk below, so that a read error, the pairing or a file
 // that changed on disk is handled in this one place. The search for an
-// alignment's pieces and its rows of positions read by hand; alignment.cpp
-// says why.
+// alignment's pieces reads by hand, and its rows of positions through
+// read_side_at; alignment.cpp says why.
 #pragma once
 
 #include "progress.h"
@@ -90,6 +90,13 @@ struct pair_source {
     pairing b_pairing{};        // how B's offsets stand beside the positions
     known_ends *ends = nullptr; // what the session has learned, when it keeps it
 };
+
+// Reads up to n of one side's bytes at that side's own file offset, no
+// further than where the source knows the side to stop, and learns where it
+// stops when the read delivers fewer: for reads a pair reader cannot make
+// (an alignment's rows, which cross stretches where one side alone has bytes).
+size_t read_side_at(const pair_source &source, bool side_b, uint8_t *buffer, size_t n,
+                    uint64_t offset);
 
 // Where each side has bytes as a reader made now starts from: the sizes of
 // both files now, cut at the source's known ends.

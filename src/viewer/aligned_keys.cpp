@@ -119,8 +119,7 @@ after_key aligned_next(viewer_state &state, loop_context &loop) {
     go_to_found(state, run_search(state, loop, [&](const task_progress &progress) {
                     search_result found = nothing_found();
                     const task_outcome o = scan_aligned_regions(
-                        fd_a_of(state), fd_b_of(state), stretches_of(state), scan_start(first),
-                        UINT64_MAX,
+                        source_of(state), stretches_of(state), scan_start(first), UINT64_MAX,
                         [&](const aligned_region &, uint64_t start, uint64_t) {
                             if (start >= first) {
                                 found = found_at(start);
@@ -145,7 +144,7 @@ after_key aligned_previous(viewer_state &state, loop_context &loop) {
                         bool found = false;
                         uint64_t best = 0;
                         const task_outcome o = scan_aligned_regions(
-                            fd_a_of(state), fd_b_of(state), stretches_of(state), scan_start(lo), hi,
+                            source_of(state), stretches_of(state), scan_start(lo), hi,
                             [&](const aligned_region &, uint64_t start, uint64_t) {
                                 if (start >= lo && start < limit) {
                                     found = true;
@@ -190,12 +189,17 @@ void aligned_find(viewer_state &state, loop_context &loop, bool forward, bool ag
     std::optional<match_at> best;
     for (const bool side_b : {false, true}) {
         const int fd = side_b ? fd_b_of(state) : fd_a_of(state);
+        // The file is searched as both sides of a pair with itself, both
+        // ending where the session knows this file to end.
+        uint64_t &known = side_b ? state.ends.b : state.ends.a;
+        known_ends file_ends{known, known};
         find_result r;
         run_search(state, loop, [&](const task_progress &progress) {
-            r = find_pattern({fd, fd, 0}, side_b ? from.b : from.a, forward, state.last_pattern,
-                             SEARCH_CHUNK, progress);
+            r = find_pattern({fd, fd, 0, &file_ends}, side_b ? from.b : from.a, forward,
+                             state.last_pattern, SEARCH_CHUNK, progress);
             return search_result{r.outcome, r.found, r.offset};
         });
+        known = std::min({known, file_ends.a, file_ends.b});
         if (r.outcome == task_outcome::cancelled) {
             return;
         }

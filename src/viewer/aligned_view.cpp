@@ -14,18 +14,6 @@
 #include <cstdio>
 #include <new>
 
-namespace {
-
-int fd_a_of(const viewer_state &state) {
-    return fileno(state.side_a->stream);
-}
-
-int fd_b_of(const viewer_state &state) {
-    return fileno(state.side_b->stream);
-}
-
-} // namespace
-
 const std::vector<stretch> &stretches_of(const viewer_state &state) {
     return state.alignment->stretches;
 }
@@ -65,7 +53,7 @@ task_outcome build_aligned_map(viewer_state &state, int rows, int cols,
     const screen_layout l = layout_for(rows, cols, state.view);
     build_partition(state.map, l.map_width, l.map_height, state.max_size);
     auto states =
-        aligned_cell_states(fd_a_of(state), fd_b_of(state), p.stretches, state.map.cell_count,
+        aligned_cell_states(source_of(state), p.stretches, state.map.cell_count,
                             state.map.cell_size, state.map.long_cells, p.counts, progress);
     if (!finished(states)) {
         return states.outcome;
@@ -81,8 +69,8 @@ void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first
     }
     const auto per_row = static_cast<size_t>(g.bytes_per_row);
     const size_t total = per_row * static_cast<size_t>(end_row - first_row);
-    const position_bytes bytes = read_positions(fd_a_of(state), fd_b_of(state), stretches_of(state),
-                                                state.top_offset, total);
+    const position_bytes bytes =
+        read_positions(source_of(state), stretches_of(state), state.top_offset, total);
     // A label as one run of cells; one that would pass the right edge is cut there.
     const auto draw_label = [&](int row, int column, uint64_t value) {
         const std::string label = row_label(value, g.digits);
