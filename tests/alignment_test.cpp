@@ -256,6 +256,39 @@ TEST(Alignment, RegionsFollowTheSixteenPositionRule) {
     EXPECT_TRUE(regions_of(a, a, {{0, 0, a.size()}}).empty());
 }
 
+TEST(Alignment, NextAndPreviousRegionsAgreeWithTheScanInAnyWindows) {
+    // The pair of the rule above: its regions start at positions 10, 43, 60
+    // and 130. Windows of 5 positions are far shorter than a region's gap.
+    std::string a(100, 'a');
+    std::string b(100, 'a');
+    b[10] = b[26] = b[43] = 'x';
+    b.insert(60, std::string(40, 'I'));
+    a.replace(90, 5, "RR");
+    const std::vector<piece> pieces = {{0, 0, 60}, {60, 100, 30}, {92, 135, 5}};
+    const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
+    file_pair files(a, b);
+    const uint64_t starts[] = {10, 43, 60, 130};
+    for (const size_t chunk : {size_t{5}, size_t{4096}}) {
+        for (uint64_t p = 0; p <= position_count(s); ++p) {
+            const search_result next = next_aligned_region({files.fd_a, files.fd_b}, s, p, chunk);
+            const search_result previous =
+                previous_aligned_region({files.fd_a, files.fd_b}, s, p, chunk);
+            const auto after = std::find_if(std::begin(starts), std::end(starts),
+                                            [&](uint64_t x) { return x >= p; });
+            const auto below = std::find_if(std::rbegin(starts), std::rend(starts),
+                                            [&](uint64_t x) { return x < p; });
+            EXPECT_EQ(next.found, after != std::end(starts)) << p << " " << chunk;
+            if (next.found && after != std::end(starts)) {
+                EXPECT_EQ(next.offset, *after) << p << " " << chunk;
+            }
+            EXPECT_EQ(previous.found, below != std::rend(starts)) << p << " " << chunk;
+            if (previous.found && below != std::rend(starts)) {
+                EXPECT_EQ(previous.offset, *below) << p << " " << chunk;
+            }
+        }
+    }
+}
+
 TEST(Alignment, WhatStandsAtEachPosition) {
     // B has "xy" inserted before A's offset 3, and lacks A's offsets 6 and 7.
     const std::string a = "abcdefghij";

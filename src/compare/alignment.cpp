@@ -885,6 +885,50 @@ task_outcome scan_aligned_regions(const pair_source &files, const std::vector<st
 
 namespace {
 
+// Where a scan starts that must tell whether a region starts at `first`:
+// that depends on the REGION_GAP positions before it.
+uint64_t scan_start(uint64_t first) {
+    return first >= REGION_GAP ? first - REGION_GAP : 0;
+}
+
+} // namespace
+
+search_result next_aligned_region(const pair_source &files, const std::vector<stretch> &stretches,
+                                  uint64_t first, size_t chunk, const task_progress &progress) {
+    search_result found = nothing_found();
+    const task_outcome o = scan_aligned_regions(
+        files, stretches, scan_start(first), UINT64_MAX,
+        [&](const aligned_region &, uint64_t start, uint64_t) {
+            if (start >= first) {
+                found = found_at(start);
+                return false;
+            }
+            return true;
+        },
+        progress, chunk);
+    return o == task_outcome::cancelled ? search_cancelled() : found;
+}
+
+search_result previous_aligned_region(const pair_source &files,
+                                      const std::vector<stretch> &stretches, uint64_t limit,
+                                      size_t chunk, const task_progress &progress) {
+    return last_start_below(
+        limit, chunk,
+        [&](uint64_t from, uint64_t hi, const std::function<void(uint64_t)> &seen,
+            const task_progress &window_progress) {
+            return scan_aligned_regions(
+                files, stretches, from, hi,
+                [&](const aligned_region &, uint64_t start, uint64_t) {
+                    seen(start);
+                    return true;
+                },
+                window_progress, chunk);
+        },
+        progress);
+}
+
+namespace {
+
 // Walks the stretches in order: a stretch where only one side has bytes is
 // handed over whole, a paired one in windows of the pair reader, paired anew
 // for each stretch (`both` of the `n` positions delivered on both sides).

@@ -11,6 +11,7 @@
 // differ. Memory stays within ALIGN_MEMORY whatever the sizes.
 #pragma once
 
+#include "diff_search.h"
 #include "file_reads.h"
 #include "progress.h"
 
@@ -122,6 +123,17 @@ task_outcome scan_aligned_regions(const pair_source &files, const std::vector<st
                                   const task_progress &progress = {},
                                   size_t chunk = size_t{1} << 20,
                                   std::pair<int, int> *error = nullptr);
+
+// The smallest region start at or after position `first` of an alignment,
+// and the largest below position `limit`, as the fixed view's region
+// searches find them.
+search_result next_aligned_region(const pair_source &files, const std::vector<stretch> &stretches,
+                                  uint64_t first, size_t chunk = SEARCH_CHUNK,
+                                  const task_progress &progress = {});
+search_result previous_aligned_region(const pair_source &files,
+                                      const std::vector<stretch> &stretches, uint64_t limit,
+                                      size_t chunk = SEARCH_CHUNK,
+                                      const task_progress &progress = {});
 
 // What stands at a position: whether A has a byte there, and A's offset of
 // that byte or, when it has none, of its next byte; likewise for B.

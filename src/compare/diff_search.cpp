@@ -278,27 +278,19 @@ search_result next_region(const pair_source &source, uint64_t first, size_t chun
     return first_start(source, from, first, chunk, progress);
 }
 
-search_result previous_region(const pair_source &source, uint64_t limit, size_t chunk,
-                              const task_progress &progress) {
-    // Windows are taken from the top down, each scanned forward from
-    // REGION_GAP offsets before it, so that every region start in it is seen
-    // as it is; the last start in the highest window that has one wins.
-    pair_reader r(source, chunk + REGION_GAP);
-    const uint64_t end = std::min(limit, r.end());
-    uint64_t hi = end;
-    while (hi > 0) {
+search_result last_start_below(uint64_t end, uint64_t chunk, const start_scan &scan,
+                               const task_progress &progress) {
+    for (uint64_t hi = end; hi > 0;) {
         const uint64_t lo = hi > chunk ? hi - chunk : 0;
-        const uint64_t from = lo >= REGION_GAP ? lo - REGION_GAP : 0;
         bool found = false;
         uint64_t best = 0;
-        const task_outcome o = scan_regions(
-            r, from, hi,
-            [&](const region &g, bool ended) {
-                if (!ended && g.start >= lo) {
+        const task_outcome o = scan(
+            lo >= REGION_GAP ? lo - REGION_GAP : 0, hi,
+            [&](uint64_t start) {
+                if (start >= lo && start < hi) {
                     found = true;
-                    best = g.start;
+                    best = start;
                 }
-                return true;
             },
             [&](uint64_t, uint64_t) { return !progress || progress(end - hi, end); });
         if (o == task_outcome::cancelled) {
@@ -310,6 +302,26 @@ search_result previous_region(const pair_source &source, uint64_t limit, size_t 
         hi = lo;
     }
     return nothing_found();
+}
+
+search_result previous_region(const pair_source &source, uint64_t limit, size_t chunk,
+                              const task_progress &progress) {
+    pair_reader r(source, chunk + REGION_GAP);
+    return last_start_below(
+        std::min(limit, r.end()), chunk,
+        [&](uint64_t from, uint64_t hi, const std::function<void(uint64_t)> &seen,
+            const task_progress &window_progress) {
+            return scan_regions(
+                r, from, hi,
+                [&](const region &g, bool ended) {
+                    if (!ended) {
+                        seen(g.start);
+                    }
+                    return true;
+                },
+                window_progress);
+        },
+        progress);
 }
 
 search_result first_difference(const pair_source &source, uint64_t from, size_t chunk,

@@ -81,6 +81,20 @@ inline search_result search_cancelled() {
     return {task_outcome::cancelled, false, 0};
 }
 
+// Scans [from, hi) and tells `seen` of each region start it meets; `progress`
+// as the scan's own.
+using start_scan = std::function<task_outcome(uint64_t from, uint64_t hi,
+                                              const std::function<void(uint64_t)> &seen,
+                                              const task_progress &progress)>;
+
+// The last region start below `end` that `scan` finds, looked for window by
+// window from the top down: each window of `chunk` positions is scanned
+// forward from REGION_GAP positions before it, so that every region start
+// in it is seen as it is; the last start in the highest window that has one
+// wins. `progress` hears of the positions left behind, of `end`.
+search_result last_start_below(uint64_t end, uint64_t chunk, const start_scan &scan,
+                               const task_progress &progress);
+
 // The smallest region start at or after `first`, reading both files as they
 // are now, in chunks of `chunk` bytes.
 search_result next_region(const pair_source &source, uint64_t first, size_t chunk = SEARCH_CHUNK,

@@ -39,12 +39,6 @@ bool alignment_current(const viewer_state &state) {
            p->changed_b == modified_ns(fd_b_of(state));
 }
 
-// Where a scan starts that must tell whether a region starts at `first`:
-// that depends on the REGION_GAP positions before it.
-uint64_t scan_start(uint64_t first) {
-    return first >= REGION_GAP ? first - REGION_GAP : 0;
-}
-
 } // namespace
 
 after_key toggle_alignment(viewer_state &state, loop_context &loop) {
@@ -115,53 +109,17 @@ void go_to_found(viewer_state &state, const search_result &r) {
 } // namespace
 
 after_key aligned_next(viewer_state &state, loop_context &loop) {
-    const uint64_t first = state.top_offset + 1;
     go_to_found(state, run_search(state, loop, [&](const task_progress &progress) {
-                    search_result found = nothing_found();
-                    const task_outcome o = scan_aligned_regions(
-                        source_of(state), stretches_of(state), scan_start(first), UINT64_MAX,
-                        [&](const aligned_region &, uint64_t start, uint64_t) {
-                            if (start >= first) {
-                                found = found_at(start);
-                                return false;
-                            }
-                            return true;
-                        },
-                        progress);
-                    return o == task_outcome::cancelled ? search_cancelled() : found;
+                    return next_aligned_region(source_of(state), stretches_of(state),
+                                               state.top_offset + 1, SEARCH_CHUNK, progress);
                 }));
     return after_key::redraw;
 }
 
 after_key aligned_previous(viewer_state &state, loop_context &loop) {
-    const uint64_t limit = state.top_offset;
     go_to_found(state, run_search(state, loop, [&](const task_progress &progress) {
-                    // Windows from the top down, each scanned from REGION_GAP
-                    // positions before it; the last start in the highest
-                    // window that has one wins.
-                    for (uint64_t hi = limit; hi > 0;) {
-                        const uint64_t lo = hi > SEARCH_CHUNK ? hi - SEARCH_CHUNK : 0;
-                        bool found = false;
-                        uint64_t best = 0;
-                        const task_outcome o = scan_aligned_regions(
-                            source_of(state), stretches_of(state), scan_start(lo), hi,
-                            [&](const aligned_region &, uint64_t start, uint64_t) {
-                                if (start >= lo && start < limit) {
-                                    found = true;
-                                    best = start;
-                                }
-                                return true;
-                            },
-                            [&](uint64_t, uint64_t) { return progress(limit - hi, limit); });
-                        if (o == task_outcome::cancelled) {
-                            return search_cancelled();
-                        }
-                        if (found) {
-                            return found_at(best);
-                        }
-                        hi = lo;
-                    }
-                    return nothing_found();
+                    return previous_aligned_region(source_of(state), stretches_of(state),
+                                                   state.top_offset, SEARCH_CHUNK, progress);
                 }));
     return after_key::redraw;
 }
