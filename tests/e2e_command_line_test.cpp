@@ -61,6 +61,10 @@ TEST(CommandLine, UnknownOptionsAreRefusedWithTheUsage) {
         "  bivisor --list file1 file2   print where they differ, for scripts\n"
         "  bivisor --list --align file1 file2\n"
         "                               the same after lining up insertions\n"
+        "  bivisor --list [--align] --json file1 file2\n"
+        "                               the same as one JSON document\n"
+        "  bivisor --patch vcdiff|bps|ips [-o patch] file1 file2\n"
+        "                               a patch that turns file1 into file2\n"
         "  bivisor --help | --version\n";
     for (const char *option : {"-x", "--lsit", "-list", "--\033[2J"}) {
         const run_result r = run_plain({option, a, a});

@@ -20,8 +20,30 @@ command_line parse_command_line(int argc, char **argv) {
         }
         if (option == "--list" || option == "-l") {
             line.action = command_action::list;
-            line.align = argc > 2 && std::string_view(argv[2]) == "--align";
-            line.names.assign(argv + (line.align ? 3 : 2), argv + argc);
+            int next = 2;
+            for (; next < argc; ++next) {
+                const std::string_view flag = argv[next];
+                if (flag == "--align") {
+                    line.align = true;
+                } else if (flag == "--json") {
+                    line.json = true;
+                } else {
+                    break;
+                }
+            }
+            line.names.assign(argv + next, argv + argc);
+            return line;
+        }
+        if (option == "--patch") {
+            line.action = command_action::patch;
+            line.patch_format = argc > 2 ? argv[2] : nullptr;
+            for (int i = 3; i < argc; ++i) {
+                if (std::string_view(argv[i]) == "-o" && i + 1 < argc) {
+                    line.output = argv[++i];
+                } else {
+                    line.names.push_back(argv[i]);
+                }
+            }
             return line;
         }
         if (option == "--") {
@@ -48,6 +70,10 @@ std::string usage_text() {
            "  bivisor --list file1 file2   print where they differ, for scripts\n"
            "  bivisor --list --align file1 file2\n"
            "                               the same after lining up insertions\n"
+           "  bivisor --list [--align] --json file1 file2\n"
+           "                               the same as one JSON document\n"
+           "  bivisor --patch vcdiff|bps|ips [-o patch] file1 file2\n"
+           "                               a patch that turns file1 into file2\n"
            "  bivisor --help | --version\n";
 }
 
@@ -62,6 +88,10 @@ std::string help_text() {
                        "1 when they differ, 2 on trouble. With --align each line gives A's\n"
                        "offset and length, then B's (0x1234 9 0x1300 12): a length of 0 on\n"
                        "one side is an insertion into B or a removal from A.\n"
+                       "\n"
+                       "--patch writes VCDIFF (xdelta3 -d -s file1 patch applies it), BPS or\n"
+                       "IPS (files up to 16 MiB, the second no shorter) to standard output or,\n"
+                       "with -o, to a file that appears only once it is complete.\n"
                        "\n"
                        "Keys:\n";
     for (const key_entry &k : key_table()) {

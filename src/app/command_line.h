@@ -11,6 +11,7 @@
 enum class command_action {
     compare,        // the viewer on names[0] and names[1] (or names[0] twice)
     list,           // the listing of differing regions, for scripts
+    patch,          // a patch that turns names[0] into names[1]
     help,           // --help, -h
     version,        // --version, -V
     missing_names,  // no file name
@@ -19,8 +20,11 @@ enum class command_action {
 
 struct command_line {
     command_action action = command_action::missing_names;
-    std::vector<const char *> names; // the file names (and for list, all that follow it)
-    bool align = false;              // list: the regions of the whole-pair alignment
+    std::vector<const char *> names;    // the file names (and for list, all that follow it)
+    bool align = false;                 // list: the regions of the whole-pair alignment
+    bool json = false;                  // list: one JSON document rather than lines
+    const char *patch_format = nullptr; // patch: the format's name as given
+    const char *output = nullptr;       // patch: -o FILE; null for standard output
 };
 
 // Options are recognised only as the first argument; "--" there ends them,
@@ -38,4 +42,9 @@ std::string help_text();
 // (exactly two) to standard output, at the same offsets or, with `align`,
 // along the alignment of the whole pair; the exit status follows cmp: 0 when
 // identical, 1 when they differ, 2 on trouble.
-int run_list(const std::vector<const char *> &names, bool align = false);
+int run_list(const std::vector<const char *> &names, bool align = false, bool json = false);
+
+// Writes a patch in the format named that turns the first file of `names`
+// (exactly two) into the second, to `output` (complete or not at all) or,
+// when null, to standard output; 0 when written, 2 on trouble.
+int run_patch(const char *format_name, const std::vector<const char *> &names, const char *output);

@@ -1,8 +1,9 @@
-// The listing for scripts: one line per region of differences, with cmp's
-// exit statuses, streamed as the regions are found.
+// The listing for scripts: one line per region of differences, or one JSON
+// document, with cmp's exit statuses, streamed as the regions are found.
 #include "alignment.h"
 #include "command_line.h"
 #include "inputs.h"
+#include "json_text.h"
 #include "list_line.h"
 #include "names.h"
 
@@ -42,8 +43,12 @@ bool reader_gone() {
     return poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
 }
 
-// The listing's output: lines as regions end, and how writing went.
+// The listing's output: lines as regions end (plain lines, or the members of
+// a JSON document between its opening and its closing), and how writing went.
 struct list_output {
+    bool json = false;
+    uint64_t regions = 0;   // regions written
+    uint64_t differing = 0; // the bytes they span
     bool differ = false;
     bool held = false;   // lines written but not yet pushed out
     bool gone = false;   // the reader has gone away: stop quietly
@@ -72,9 +77,37 @@ struct list_output {
         last_flush = steady::now();
     }
 
-    // Writes a region's line; false when nothing more can be written.
-    bool put(const region &g) {
-        return put_line(list_line(g));
+    // Writes a region at the same offsets on both sides, as far as each side
+    // reaches (`end_a`, `end_b`: where each ends, when known); false when
+    // nothing more can be written.
+    bool put(const region &g, uint64_t end_a, uint64_t end_b) {
+        if (!json) {
+            return put_line(list_line(g));
+        }
+        const auto length = [&](uint64_t end) {
+            return g.start >= end ? 0 : std::min(g.last + 1, end) - g.start;
+        };
+        return put_aligned({g.start, length(end_a), g.start, length(end_b)});
+    }
+
+    // Writes a region of an alignment.
+    bool put_aligned(const aligned_region &r) {
+        if (!json) {
+            return put_line(aligned_list_line(r));
+        }
+        const bool first = regions == 0;
+        ++regions;
+        differing += std::max(r.a_length, r.b_length);
+        return put_line(json_region(first, r.a, r.a_length, r.b, r.b_length));
+    }
+
+    // Writes text that is no region (the JSON document's opening).
+    void put_text(const std::string &text) {
+        errno = 0;
+        if (!stopped() && fputs(text.c_str(), stdout) == EOF) {
+            failed_write();
+        }
+        held = true;
     }
 
     bool put_line(const std::string &line) {
@@ -112,6 +145,10 @@ struct list_output {
     // for a failed write, or for a read error (`error`, an errno, in the
     // file `name`) unless the reader has gone.
     int finish(const char *name, int error) {
+        if (json && !stopped()) {
+            put_text(
+                json_closing(regions > 0, name != nullptr ? name : "", error, regions, differing));
+        }
         if (!stopped()) {
             flush();
         }
@@ -169,7 +206,7 @@ struct side_ends {
 // The listing along the alignment of the whole pair. The alignment reads
 // both files where it needs to, so streams are copied first, as the viewer
 // copies them.
-int list_aligned(const std::vector<const char *> &names) {
+int list_aligned(const std::vector<const char *> &names, bool json) {
     const bool progress = isatty(STDERR_FILENO) != 0;
     const input a = open_input(names[0], progress);
     if (a.stream == nullptr) {
@@ -185,28 +222,41 @@ int list_aligned(const std::vector<const char *> &names) {
         fclose(b.stream);
         return status;
     };
-    if (same_input(a, b)) {
-        return done(LIST_SAME);
-    }
     signal(SIGPIPE, SIG_IGN);
+    list_output out;
+    out.json = json;
     const int fd_a = fileno(a.stream);
     const int fd_b = fileno(b.stream);
+    if (same_input(a, b)) {
+        if (json) {
+            const uint64_t size = file_size_now(fd_a);
+            const json_alignment whole{size > 0 ? 1U : 0U, 0, 0};
+            out.put_text(json_opening({names[0], true, size}, {names[1], true, size}, &whole));
+        }
+        return done(out.finish(names[0], 0));
+    }
     task_result<std::vector<piece>> pieces;
     try {
         pieces = align_files(fd_a, fd_b);
     } catch (const std::bad_alloc &) {
         return done(trouble(names[0], ENOMEM));
     }
-    const std::vector<stretch> stretches =
-        alignment_stretches(pieces.value, file_size_now(fd_a), file_size_now(fd_b));
+    const uint64_t size_a = file_size_now(fd_a);
+    const uint64_t size_b = file_size_now(fd_b);
+    const std::vector<stretch> stretches = alignment_stretches(pieces.value, size_a, size_b);
+    if (json) {
+        json_alignment counts{pieces.value.size(), 0, 0};
+        for (const stretch &s : stretches) {
+            (s.kind == stretch_kind::b_only ? counts.inserted : counts.removed) +=
+                s.kind == stretch_kind::paired ? 0 : s.length;
+        }
+        out.put_text(json_opening({names[0], true, size_a}, {names[1], true, size_b}, &counts));
+    }
     std::vector<piece>().swap(pieces.value); // the stretches say all the listing needs
-    list_output out;
     std::pair<int, int> error{0, 0};
     const task_outcome scan = scan_aligned_regions(
         {fd_a, fd_b}, stretches, 0, UINT64_MAX,
-        [&](const aligned_region &r, uint64_t, uint64_t) {
-            return out.put_line(aligned_list_line(r));
-        },
+        [&](const aligned_region &r, uint64_t, uint64_t) { return out.put_aligned(r); },
         [&](uint64_t, uint64_t) { return out.keep_going(); }, SEARCH_CHUNK, &error);
     // A file that delivered less than its size without an error has shrunk.
     const int read_error =
@@ -216,46 +266,61 @@ int list_aligned(const std::vector<const char *> &names) {
 
 } // namespace
 
-int run_list(const std::vector<const char *> &names, bool align) {
+int run_list(const std::vector<const char *> &names, bool align, bool json) {
     if (names.size() != 2) {
         fputs(help_text().c_str(), stderr);
         return LIST_TROUBLE;
     }
     if (align) {
-        return list_aligned(names);
+        return list_aligned(names, json);
     }
     // Streams (pipes, character devices) are read as they come, never copied.
     const input a = open_input(names[0], false, false);
     if (a.stream == nullptr) {
         return trouble(names[0], a.error);
     }
+    // A reader that has gone away ends the listing quietly: writes then fail.
+    signal(SIGPIPE, SIG_IGN);
+    list_output out;
+    out.json = json;
+    const auto open_document = [&](const input &in_a, const input &in_b) {
+        if (json) {
+            const auto file = [](const char *name, const input &in) {
+                return json_file{name, !in.streamed,
+                                 in.streamed ? 0 : file_size_now(fileno(in.stream))};
+            };
+            out.put_text(json_opening(file(names[0], in_a), file(names[1], in_b), nullptr));
+        }
+    };
     if (same_stream(names[0], a, names[1])) {
         // One stream against itself: the same, once it has been read to its end.
+        open_document(a, a);
         const int error = read_to_end(fileno(a.stream));
         fclose(a.stream);
-        return error != 0 ? trouble(names[0], error) : LIST_SAME;
+        return out.finish(names[0], error);
     }
     const input b = open_input(names[1], false, false);
     if (b.stream == nullptr) {
         fclose(a.stream);
         return trouble(names[1], b.error);
     }
+    open_document(a, b);
     if (!a.streamed && !b.streamed && same_input(a, b)) {
         fclose(a.stream);
         fclose(b.stream);
-        return LIST_SAME;
+        return out.finish(names[0], 0);
     }
-    // A reader that has gone away ends the listing quietly: writes then fail.
-    signal(SIGPIPE, SIG_IGN);
-    list_output out;
     side_ends ends;
+    // Where each side ends, as far as is known when a region is told.
+    uint64_t end_a = UINT64_MAX;
+    uint64_t end_b = UINT64_MAX;
     // What the bytes before the first failing offset decide is printed; a
     // region they leave open, or one after it, is not sure and is not.
     const auto sink = [&](const region &g, bool ended) {
         if (!ended) {
             return g.start < ends.failed;
         }
-        return surely_ended(g, ends.failed, ends.natural) && out.put(g);
+        return surely_ended(g, ends.failed, ends.natural) && out.put(g, end_a, end_b);
     };
     const auto keep_going = [&](uint64_t, uint64_t) { return out.keep_going(); };
     if (a.streamed || b.streamed) {
@@ -274,6 +339,8 @@ int run_list(const std::vector<const char *> &names, bool align) {
             ends = {};
             ends.add(0, pair.end_a, pair.error_a);
             ends.add(1, pair.end_b, pair.error_b);
+            end_a = std::min(pair.end_a, pair.size_a);
+            end_b = std::min(pair.end_b, pair.size_b);
             return sink(g, ended);
         };
         scan_stream_regions(pair, SEARCH_CHUNK, told, keep_going);
@@ -288,6 +355,8 @@ int run_list(const std::vector<const char *> &names, bool align) {
             ends = {};
             ends.add(0, reader.span_a.hi, reader.error_a);
             ends.add(1, reader.span_b.hi, reader.error_b);
+            end_a = reader.span_a.hi;
+            end_b = reader.span_b.hi;
         };
         note_ends();
         const region_sink told = [&](const region &g, bool ended) {

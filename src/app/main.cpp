@@ -33,7 +33,9 @@ int main(int argc, char **argv) {
         puts(VERSION_TEXT);
         return 0;
     case command_action::list:
-        return run_list(line.names, line.align);
+        return run_list(line.names, line.align, line.json);
+    case command_action::patch:
+        return run_patch(line.patch_format, line.names, line.output);
     case command_action::missing_names:
         puts(VERSION_TEXT "\n");
         printf("%s%s", "Arguments missing.\n", "Usage:\n  bivisor file1 [file2]\n");
