@@ -30,9 +30,11 @@ const std::vector<key_entry> &key_table() {
          "first row, last screen",
          "the same"},
         {{{'g', open_go_to}}, "g", "go to an offset: 0x1f4, 500, +16, -0x10, 64k, 1.5%", ""},
-        {{{'n', next_difference}, {'p', previous_difference}},
-         "n, p",
-         "next, previous region of differences, and which of how many",
+        // "e" shares the line of the keys that step through the regions: the
+        // whole help fits a 24-row screen.
+        {{{'n', next_difference}, {'p', previous_difference}, {'e', export_region}},
+         "n, p  e",
+         "next, previous region, which of how many; e: save as hex",
          ""},
         {{{'/', open_find}, {'?', open_find}},
          "/, ?",

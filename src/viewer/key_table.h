@@ -29,6 +29,7 @@ enum class key_action {
     change_shift,        // "]", "[", "}", "{", "="
     open_shift,          // "s"
     toggle_alignment,    // "a"
+    export_region,       // "e"
     mouse,               // a click or a double click
     open_help,           // "h", F1
 };

@@ -40,6 +40,8 @@ const char *prompt_label(prompt_kind kind, byte_mode mode) {
         return hex ? "Find hex backward: " : "Find backward: ";
     case prompt_kind::shift:
         return "Shift B by: ";
+    case prompt_kind::export_region:
+        return "Export region to: ";
     case prompt_kind::none:
         break;
     }

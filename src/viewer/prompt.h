@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-enum class prompt_kind { none, go_to, find_forward, find_backward, shift };
+enum class prompt_kind { none, go_to, find_forward, find_backward, shift, export_region };
 
 struct prompt_state {
     prompt_kind kind = prompt_kind::none;             // none: no prompt is open

@@ -3,6 +3,7 @@
 // that opened it. The editing rules are in prompt.cpp.
 #include "prompt_keys.h"
 
+#include "export_keys.h"
 #include "go_to_keys.h"
 #include "search_keys.h"
 #include "shift_keys.h"
@@ -54,7 +55,9 @@ after_key prompt_key(viewer_state &state, loop_context &loop, const key_event &e
         if (closed.kind == prompt_kind::shift) {
             return shift_typed(state, closed.text);
         }
-        if (closed.kind == prompt_kind::go_to) {
+        if (closed.kind == prompt_kind::export_region) {
+            export_typed(state, loop, closed.text);
+        } else if (closed.kind == prompt_kind::go_to) {
             go_to_typed(state, closed.text);
         } else {
             find_typed(state, loop, closed.kind == prompt_kind::find_forward, closed.text);

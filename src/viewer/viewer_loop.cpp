@@ -3,6 +3,7 @@
 // to its handler, and the whole-screen redraw.
 #include "aligned_keys.h"
 #include "aligned_view.h"
+#include "export_keys.h"
 #include "go_to_keys.h"
 #include "help.h"
 #include "key_table.h"
@@ -139,6 +140,8 @@ after_key apply_action(key_action action, viewer_state &state, loop_context &loo
         return open_shift(state);
     case key_action::toggle_alignment:
         return toggle_alignment(state, loop);
+    case key_action::export_region:
+        return open_export(state);
     case key_action::mouse:
         return mouse_key(state, event);
     case key_action::open_help:
