@@ -14,6 +14,7 @@ import random
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 BIVISOR, FAULTS, GROUP = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -324,6 +325,29 @@ def test_output():
     check(r.returncode == 2 and b"vcdiff, bps or ips" in r.stderr, f"bad format: {r.returncode} {r.stderr!r}")
     r = run(["--patch", "vcdiff", pa])
     check(r.returncode == 2, f"one name: {r.returncode}")
+    # A reader that goes away: status 2 (the patch is not whole), quietly.
+    big_a = random.Random(1).randbytes(8 << 20)
+    pa, pb = write("big.a", big_a), write("big.b", big_a[::-1])
+    r = subprocess.run(f"{BIVISOR} --patch bps {pa} {pb} | head -c 10 >/dev/null; echo ${{PIPESTATUS[0]}}",
+                       shell=True, capture_output=True, executable="/bin/bash")
+    check(r.stdout.strip() == b"2" and r.stderr == b"", f"closed pipe: {r.stdout!r} {r.stderr!r}")
+    # Ended by a signal while the patch is being made: nothing is left behind.
+    for name in ("o.a", "o.b"):
+        os.unlink(path(name))
+    os.unlink(out)
+    with open(path("long.a"), "wb") as f:
+        f.write(random.Random(2).randbytes(64 << 20))
+    with open(path("long.b"), "wb") as f:
+        f.write(b"x" + read(path("long.a")))
+    p = subprocess.Popen([BIVISOR, "--patch", "vcdiff", "-o", out, path("long.a"), path("long.b")])
+    for _ in range(1000):
+        if any(n.startswith("o.bps.") for n in os.listdir(WORK)) or p.poll() is not None:
+            break
+        time.sleep(0.01)
+    p.terminate()
+    p.wait()
+    check(p.returncode == -15, f"signal: ended with {p.returncode}")
+    check(not any(n.startswith("o.bps") for n in os.listdir(WORK)), f"signal left {os.listdir(WORK)}")
 
 
 def listing(args, env=None):
