@@ -77,6 +77,35 @@ TEST(EditScript, UnevenStretchBetweenRegionsIsAddedFromB) {
     EXPECT_EQ(steps, (std::vector<edit_step>{{false, 0, 7}}));
 }
 
+TEST(EditScript, AddsWithinKnownBlocksBecomeCopies) {
+    // B's [100, 200) moved from A's 1000, B's [300, 310) copied from A's 5.
+    const std::vector<source_block> blocks{{1000, 100, 100}, {5, 300, 10}};
+    const struct {
+        edit_step add;
+        std::vector<edit_step> steps;
+    } cases[] = {
+        {{false, 0, 50}, {{false, 0, 50}}},
+        {{false, 90, 20}, {{false, 90, 10}, {true, 1000, 10}}},
+        {{false, 100, 100}, {{true, 1000, 100}}},
+        {{false, 150, 200}, {{true, 1050, 50}, {false, 200, 100}, {true, 5, 10}, {false, 310, 40}}},
+        {{false, 305, 2}, {{true, 10, 2}}},
+        {{false, 400, 5}, {{false, 400, 5}}},
+    };
+    for (const auto &c : cases) {
+        std::vector<edit_step> out;
+        size_t next = 0;
+        add_with_blocks(c.add, blocks, next, out);
+        EXPECT_EQ(out, c.steps) << c.add.from;
+    }
+    // Adds in B's order with one cursor: blocks behind are left behind.
+    std::vector<edit_step> out;
+    size_t next = 0;
+    add_with_blocks({false, 120, 10}, blocks, next, out);
+    add_with_blocks({false, 302, 3}, blocks, next, out);
+    EXPECT_EQ(out, (std::vector<edit_step>{{true, 1020, 10}, {true, 7, 3}}));
+    EXPECT_EQ(next, 1U);
+}
+
 TEST(JsonString, AnyNameMakesAValidString) {
     const struct {
         std::string name;

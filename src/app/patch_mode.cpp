@@ -203,12 +203,25 @@ bool aligned_edits(patch_writer &w, patch_progress &progress) {
     uint64_t a_next = 0;
     uint64_t b_next = 0;
     std::vector<edit_step> steps;
+    std::vector<edit_step> split;
+    // Blocks of B known to stand elsewhere in A, which become copies: none
+    // yet, since the alignment does not name moved or copied blocks.
+    const std::vector<source_block> blocks;
+    size_t next_block = 0;
     bool ok = true;
     const auto feed = [&](const aligned_region &r) {
         steps.clear();
         edits_before(r, a_next, b_next, steps);
         for (const edit_step &s : steps) {
-            ok = ok && patch_step(w, s);
+            split.clear();
+            if (s.copy) {
+                split.push_back(s);
+            } else {
+                add_with_blocks(s, blocks, next_block, split);
+            }
+            for (const edit_step &t : split) {
+                ok = ok && patch_step(w, t);
+            }
         }
         return ok;
     };

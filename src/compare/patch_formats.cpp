@@ -382,6 +382,31 @@ void edits_before(const aligned_region &r, uint64_t &a_next, uint64_t &b_next,
     b_next = r.b + r.b_length;
 }
 
+void add_with_blocks(const edit_step &add, const std::vector<source_block> &blocks, size_t &next,
+                     std::vector<edit_step> &out) {
+    uint64_t at = add.from;
+    const uint64_t end = add.from + add.length;
+    while (next < blocks.size() && blocks[next].b + blocks[next].length <= at) {
+        ++next;
+    }
+    for (size_t k = next; k < blocks.size() && blocks[k].b < end; ++k) {
+        const source_block &block = blocks[k];
+        const uint64_t lo = std::max(at, block.b);
+        const uint64_t hi = std::min(end, block.b + block.length);
+        if (lo >= hi) {
+            continue;
+        }
+        if (lo > at) {
+            out.push_back({false, at, lo - at});
+        }
+        out.push_back({true, block.a + (lo - block.b), hi - lo});
+        at = hi;
+    }
+    if (at < end) {
+        out.push_back({false, at, end - at});
+    }
+}
+
 bool patch_begin(patch_writer &w) {
     switch (w.format) {
     case patch_format::vcdiff: {

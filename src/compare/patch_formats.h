@@ -82,6 +82,21 @@ bool patch_end(patch_writer &w);
 void edits_before(const aligned_region &r, uint64_t &a_next, uint64_t &b_next,
                   std::vector<edit_step> &out);
 
+// A stretch of B known to equal a stretch of A elsewhere (a block that moved
+// or was copied): B's [b, b + length) equals A's [a, a + length).
+struct source_block {
+    uint64_t a;
+    uint64_t b;
+    uint64_t length;
+};
+
+// Steps for adding B's bytes [add.from, add.from + add.length): copies from A
+// where they lie within a known block, B's own bytes elsewhere. `blocks` are
+// in B's order and never overlap; `next` carries the first block that may
+// still matter, since the adds of an edit script come in B's order too.
+void add_with_blocks(const edit_step &add, const std::vector<source_block> &blocks, size_t &next,
+                     std::vector<edit_step> &out);
+
 // CRC-32 (the one of zip and PNG) of more bytes, continuing from `crc`.
 uint32_t crc32_update(uint32_t crc, const uint8_t *bytes, size_t n);
 
