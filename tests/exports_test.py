@@ -150,6 +150,13 @@ def small_pairs():
         ("unrelated", noise[:9000], noise[30000:41000]),
         ("runs", bytes(5000), bytes(1000) + b"\x07" * 3000 + bytes(1000)),
     ]
+    # Changes 15 to 19 equal bytes apart: the shortest copies between them.
+    close = bytearray(noise[:2000])
+    at = 100
+    for gap in (15, 16, 17, 18, 19, 16):
+        close[at] ^= 0xFF
+        at += gap + 1
+    pairs.append(("close-changes", noise[:2000], bytes(close)))
     # Many insertions and removals through a long file.
     a = noise[:60000]
     b = bytearray()

@@ -13,9 +13,13 @@ constexpr size_t VCDIFF_WINDOW_STEPS = size_t{1} << 16;
 // Read size for B's added bytes and for the checksums.
 constexpr size_t PATCH_CHUNK = size_t{1} << 20;
 // VCDIFF's default code table: ADD and COPY (mode VCD_SELF) with their size
-// given after the code.
+// given after the code, and the codes that carry a small size themselves
+// (ADD of 1 to 17 bytes, COPY of 4 to 18).
 constexpr uint8_t VCD_ADD_SIZED = 1;
 constexpr uint8_t VCD_COPY_SIZED = 19;
+constexpr uint64_t VCD_ADD_SMALL_MAX = 17;
+constexpr uint64_t VCD_COPY_SMALL_MIN = 4;
+constexpr uint64_t VCD_COPY_SMALL_MAX = 18;
 constexpr uint8_t VCD_SOURCE = 0x01;
 // An IPS record may not start at this offset: its bytes spell "EOF".
 constexpr uint64_t IPS_EOF_OFFSET = 0x454f46;
@@ -92,8 +96,15 @@ bool vcdiff_flush(patch_writer &w) {
     std::vector<uint8_t> instructions;
     std::vector<uint8_t> addresses;
     for (const edit_step &s : w.window) {
-        instructions.push_back(s.copy ? VCD_COPY_SIZED : VCD_ADD_SIZED);
-        put_vcdiff_number(instructions, s.length);
+        if (!s.copy && s.length <= VCD_ADD_SMALL_MAX) {
+            instructions.push_back(static_cast<uint8_t>(VCD_ADD_SIZED + s.length));
+        } else if (s.copy && s.length >= VCD_COPY_SMALL_MIN && s.length <= VCD_COPY_SMALL_MAX) {
+            instructions.push_back(
+                static_cast<uint8_t>(VCD_COPY_SIZED + 1 + s.length - VCD_COPY_SMALL_MIN));
+        } else {
+            instructions.push_back(s.copy ? VCD_COPY_SIZED : VCD_ADD_SIZED);
+            put_vcdiff_number(instructions, s.length);
+        }
         if (s.copy) {
             put_vcdiff_number(addresses, s.from - lo);
         }
