@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -200,6 +201,39 @@ bool aligned_edits(patch_writer &w, patch_progress &progress) {
     }
     const std::vector<stretch> stretches = alignment_stretches(pieces.value, w.size_a, w.size_b);
     std::vector<piece>().swap(pieces.value);
+    // BPS ends with both files' checksums: they are made beside the walk
+    // along the alignment, which reads the same bytes, rather than after it.
+    int crc_errors[2] = {0, 0};
+    std::thread checksums;
+    if (w.format == patch_format::bps) {
+        checksums = std::thread([&] {
+            crc_errors[0] = file_crc32(w.fd_a, w.size_a, w.crc_a);
+            crc_errors[1] = crc_errors[0] != 0 ? 0 : file_crc32(w.fd_b, w.size_b, w.crc_b);
+        });
+    }
+    // Joined on every way out, an exception's too.
+    struct joined {
+        std::thread &thread;
+        ~joined() {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } join_checksums{checksums};
+    const auto checksums_made = [&] {
+        if (!checksums.joinable()) {
+            return true;
+        }
+        checksums.join();
+        for (int side = 0; side < 2; ++side) {
+            if (crc_errors[side] != 0 && w.read_error == 0) {
+                w.read_error = crc_errors[side];
+                w.read_side = side;
+            }
+        }
+        w.checksums_given = w.read_error == 0;
+        return w.checksums_given;
+    };
     uint64_t a_next = 0;
     uint64_t b_next = 0;
     std::vector<edit_step> steps;
@@ -238,7 +272,8 @@ bool aligned_edits(patch_writer &w, patch_progress &progress) {
         w.read_side = error.first;
         w.read_error = error.second != 0 ? error.second : EIO;
     }
-    return ok && scan == task_outcome::finished && feed({w.size_a, 0, w.size_b, 0});
+    const bool fed = ok && scan == task_outcome::finished && feed({w.size_a, 0, w.size_b, 0});
+    return checksums_made() && fed;
 }
 
 } // namespace

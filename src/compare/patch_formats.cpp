@@ -284,19 +284,14 @@ bool ips_step(patch_writer &w, const edit_step &step) {
     return true;
 }
 
-// The CRC-32 of a whole file, read in chunks; false on a read error.
+// The CRC-32 of a whole side; false (with the error noted) on a read error.
 bool file_crc(patch_writer &w, int side, uint64_t size, uint32_t &crc) {
-    std::vector<uint8_t> buffer(PATCH_CHUNK);
-    crc = 0;
-    for (uint64_t done = 0; done < size;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(size - done, buffer.size()));
-        if (!read_exactly(w, side, buffer.data(), n, done)) {
-            return false;
-        }
-        crc = crc32_update(crc, buffer.data(), n);
-        done += n;
+    const int error = file_crc32(side == 0 ? w.fd_a : w.fd_b, size, crc);
+    if (error != 0) {
+        w.read_error = error;
+        w.read_side = side;
     }
-    return true;
+    return error == 0;
 }
 
 void put_le32(std::vector<uint8_t> &out, uint32_t v) {
@@ -331,6 +326,21 @@ std::string patch_refusal(patch_format format, uint64_t size_a, uint64_t size_b)
         return "IPS cannot shorten a file, and the second file is shorter";
     }
     return {};
+}
+
+int file_crc32(int fd, uint64_t size, uint32_t &crc) {
+    std::vector<uint8_t> buffer(PATCH_CHUNK);
+    crc = 0;
+    for (uint64_t done = 0; done < size;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(size - done, buffer.size()));
+        int error = 0;
+        if (pread_full(fd, buffer.data(), n, done, &error) != n) {
+            return error != 0 ? error : EIO;
+        }
+        crc = crc32_update(crc, buffer.data(), n);
+        done += n;
+    }
+    return 0;
 }
 
 uint32_t crc32_update(uint32_t crc, const uint8_t *bytes, size_t n) {
@@ -479,9 +489,10 @@ bool patch_end(patch_writer &w) {
         return vcdiff_flush(w);
     }
     case patch_format::bps: {
-        uint32_t crc_a = 0;
-        uint32_t crc_b = 0;
-        if (!file_crc(w, 0, w.size_a, crc_a) || !file_crc(w, 1, w.size_b, crc_b)) {
+        uint32_t crc_a = w.crc_a;
+        uint32_t crc_b = w.crc_b;
+        if (!w.checksums_given &&
+            (!file_crc(w, 0, w.size_a, crc_a) || !file_crc(w, 1, w.size_b, crc_b))) {
             return false;
         }
         std::vector<uint8_t> tail;

@@ -65,6 +65,11 @@ struct patch_writer {
     // BPS: where SourceCopy stands in A, and the patch's own CRC so far.
     uint64_t source_relative = 0;
     uint32_t patch_crc = 0;
+    // BPS: both files' CRCs when the caller had them made (beside the
+    // edit script, in a thread of their own); otherwise the end reads both.
+    bool checksums_given = false;
+    uint32_t crc_a = 0;
+    uint32_t crc_b = 0;
 };
 
 // Starts a patch: its header.
@@ -96,6 +101,10 @@ struct source_block {
 // still matter, since the adds of an edit script come in B's order too.
 void add_with_blocks(const edit_step &add, const std::vector<source_block> &blocks, size_t &next,
                      std::vector<edit_step> &out);
+
+// The CRC-32 of a file's first `size` bytes; 0, or the errno of a read that
+// failed (EIO for a file that delivered fewer).
+int file_crc32(int fd, uint64_t size, uint32_t &crc);
 
 // CRC-32 (the one of zip and PNG) of more bytes, continuing from `crc`.
 uint32_t crc32_update(uint32_t crc, const uint8_t *bytes, size_t n);
