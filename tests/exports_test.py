@@ -322,9 +322,10 @@ def test_output():
     check(read(out) == b"old", "-o enospc: the old file was touched")
     check(sorted(os.listdir(WORK)) == sorted(["o.a", "o.b", "o.bps"]), f"-o enospc left {os.listdir(WORK)}")
     # A read error, likewise, and it is named.
-    r = run(["--patch", "vcdiff", "-o", out, pa, pb], {"LD_PRELOAD": FAULTS, "BIVISOR_FAULTS": "o.b:0:100000:eio"})
-    check(r.returncode == 2 and b"Input/output error" in r.stderr, f"-o eio: {r.returncode} {r.stderr!r}")
-    check(read(out) == b"old", "-o eio: the old file was touched")
+    for fmt in ("vcdiff", "bps"):
+        r = run(["--patch", fmt, "-o", out, pa, pb], {"LD_PRELOAD": FAULTS, "BIVISOR_FAULTS": "o.b:0:100000:eio"})
+        check(r.returncode == 2 and b"o.b: Input/output error" in r.stderr, f"-o eio {fmt}: {r.returncode} {r.stderr!r}")
+        check(read(out) == b"old", f"-o eio {fmt}: the old file was touched")
     # Nowhere to write, an unknown format, a terminal.
     r = run(["--patch", "bps", "-o", path("no/such/dir/p"), pa, pb])
     check(r.returncode == 2 and b"No such file" in r.stderr, f"-o bad dir: {r.returncode} {r.stderr!r}")
