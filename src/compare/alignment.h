@@ -5,10 +5,14 @@
 // position by position, so an insertion is never invented for them.
 //
 // How: content-defined anchors (a gear rolling hash) in both files, matched
-// by fingerprint; matches on one diagonal grouped into runs; the co-linear
-// chain of runs with the largest span; every gap between neighbours filled
-// with at most one insertion or removal, placed where the fewest bytes
-// differ. Memory stays within ALIGN_MEMORY whatever the sizes.
+// by fingerprint (a repeated one where the pieces around it point); matches
+// on one diagonal grouped into runs; the co-linear chain of runs with the
+// largest span, overlapping runs clipped; pieces off their neighbours' way
+// kept where they leave fewer bytes differing; every small gap between
+// neighbours lined up exactly by a byte-level diff, every larger one filled
+// with its neighbours grown over equal bytes and at most one insertion or
+// removal, placed where the fewest bytes differ. The stages live in
+// align_*.cpp. Memory stays within 64 MiB whatever the sizes.
 #pragma once
 
 #include "diff_search.h"
@@ -44,7 +48,8 @@ struct align_settings {
     int max_repeats = 4;      // fingerprints more frequent than this in either file are dropped
     uint64_t max_anchors = 0; // anchors both files may hold together; 0: from ANCHOR_MEMORY
     uint64_t max_matches = 0; // pairs of matching anchors kept; 0: as many as anchors
-    size_t chunk = size_t{1} << 20; // read size per file
+    size_t chunk = size_t{1} << 20;          // read size per file
+    uint64_t exact_gap = uint64_t{64} << 10; // gaps lined up byte by byte up to this size; 0: none
 };
 
 // The pieces that pair the two files as they are now, in order of both
