@@ -64,6 +64,12 @@ uint64_t anchor_spacing(uint64_t size_a, uint64_t size_b) {
 
 task_result<std::vector<piece>> align_files(int fd_a, int fd_b, const task_progress &progress,
                                             const align_settings &settings) {
+    return align_pair(fd_a, fd_b, progress, settings, nullptr);
+}
+
+task_result<std::vector<piece>> align_pair(int fd_a, int fd_b, const task_progress &progress,
+                                           const align_settings &settings,
+                                           std::vector<piece> *left_out) {
     const uint64_t size_a = file_size_now(fd_a);
     const uint64_t size_b = file_size_now(fd_b);
     if (size_a == 0 || size_b == 0) {
@@ -130,6 +136,13 @@ task_result<std::vector<piece>> align_files(int fd_a, int fd_b, const task_progr
     }
     std::vector<anchor>().swap(anchors_a);
     std::vector<anchor>().swap(anchors_b);
+    if (left_out != nullptr) {
+        left_out->clear();
+        left_out->reserve(runs.size());
+        for (const run &r : runs) {
+            left_out->push_back({r.a, r.b, r.length});
+        }
+    }
     std::vector<run>().swap(runs);
     chain = prune_chain(fd_a, fd_b, chain, size_a, size_b);
     return refine_pieces(fd_a, fd_b, size_a, size_b, chain, settings.chunk, settings.exact_gap,

@@ -143,3 +143,12 @@ task_result<std::vector<piece>> refine_pieces(int fd_a, int fd_b, uint64_t size_
 // at most `limit` of them; and how many end just before a and b.
 uint64_t equal_forward(int fd_a, uint64_t a, int fd_b, uint64_t b, uint64_t limit);
 uint64_t equal_backward(int fd_a, uint64_t a, int fd_b, uint64_t b, uint64_t limit);
+
+// ---- the whole --------------------------------------------------------------------
+
+// align_files; with `left_out`, also every run of matches found, as pieces,
+// where moved and copied blocks are looked for (those of the chain among
+// them stand against no gap).
+task_result<std::vector<piece>> align_pair(int fd_a, int fd_b, const task_progress &progress,
+                                           const align_settings &settings,
+                                           std::vector<piece> *left_out);

@@ -1,0 +1,185 @@
+// Naming moved and copied blocks: the runs of matches the chain left out
+// whose B side stands against a gap, checked byte for byte on the files,
+// grown to their exact edges and cut where bytes inside them differ.
+#include "align_stages.h"
+#include "named_blocks.h"
+
+#include "file_reads.h"
+
+#include <algorithm>
+
+namespace {
+
+// Bytes compared at a time when a candidate is checked.
+constexpr size_t CHECK_BLOCK = size_t{1} << 16;
+
+// A stretch of one file's offsets: [lo, hi).
+struct span {
+    uint64_t lo;
+    uint64_t hi;
+};
+
+// The index of the span holding x, or of the first one after it.
+size_t span_from(const std::vector<span> &spans, uint64_t x) {
+    return static_cast<size_t>(
+        std::upper_bound(spans.begin(), spans.end(), x,
+                         [](uint64_t v, const span &s) { return v < s.hi; }) -
+        spans.begin());
+}
+
+// The equal stretches of A's [a, a + n) beside B's [b, b + n), as offsets
+// from their starts; a byte a file fails to deliver differs.
+std::vector<span> equal_parts(int fd_a, uint64_t a, int fd_b, uint64_t b, uint64_t n) {
+    std::vector<span> parts;
+    std::vector<uint8_t> x(CHECK_BLOCK);
+    std::vector<uint8_t> y(CHECK_BLOCK);
+    bool open = false;
+    for (uint64_t i = 0; i < n; i += CHECK_BLOCK) {
+        const auto m = static_cast<size_t>(std::min<uint64_t>(CHECK_BLOCK, n - i));
+        const size_t got =
+            std::min(pread_full(fd_a, x.data(), m, a + i), pread_full(fd_b, y.data(), m, b + i));
+        for (size_t j = 0; j < m; ++j) {
+            const bool same = j < got && x[j] == y[j];
+            if (same && !open) {
+                parts.push_back({i + j, i + j + 1});
+            } else if (same) {
+                parts.back().hi = i + j + 1;
+            }
+            open = same;
+        }
+    }
+    return parts;
+}
+
+// The blocks of B's [b, b + n) equal to A's [a, a + n), cut where A's bytes
+// go from removed to still paired and back.
+void add_by_kind(std::vector<named_block> &out, const std::vector<span> &removed, uint64_t a,
+                 uint64_t b, uint64_t n) {
+    uint64_t at = a;
+    const uint64_t end = a + n;
+    size_t k = span_from(removed, a);
+    while (at < end) {
+        const bool inside = k < removed.size() && removed[k].lo <= at;
+        const uint64_t stop = inside ? std::min(end, removed[k].hi)
+                                     : std::min(end, k < removed.size() ? removed[k].lo : end);
+        if (stop - at >= NAMED_BLOCK_MIN) {
+            out.push_back(
+                {inside ? block_kind::moved : block_kind::copy, at, b + (at - a), stop - at});
+        }
+        if (inside) {
+            ++k;
+        }
+        at = stop;
+    }
+}
+
+// The moved and copied blocks among `candidates` (pieces that the files
+// may pair, each checked here) along an alignment of `pieces`.
+std::vector<named_block> name_blocks(int fd_a, int fd_b, uint64_t size_a, uint64_t size_b,
+                                     const std::vector<piece> &pieces,
+                                     std::vector<piece> &candidates) {
+    std::vector<span> inserted;
+    std::vector<span> removed;
+    for (const stretch &s : alignment_stretches(pieces, size_a, size_b)) {
+        if (s.kind == stretch_kind::b_only) {
+            inserted.push_back({s.b, s.b + s.length});
+        } else if (s.kind == stretch_kind::a_only) {
+            removed.push_back({s.a, s.a + s.length});
+        }
+    }
+    std::vector<named_block> found;
+    if (inserted.empty()) {
+        return found;
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const piece &x, const piece &y) { return x.b < y.b; });
+    uint64_t named_to = 0; // B's bytes before this are named already
+    for (const piece &c : candidates) {
+        const size_t k = span_from(inserted, std::max(c.b, named_to));
+        if (k == inserted.size()) {
+            break;
+        }
+        const span &gap = inserted[k];
+        const uint64_t lo = std::max({c.b, gap.lo, named_to});
+        const uint64_t hi = std::min(c.b + c.length, gap.hi);
+        if (hi <= lo || lo - c.b > c.a + c.length) {
+            continue;
+        }
+        const uint64_t a = c.a + (lo - c.b);
+        const uint64_t n = std::min(hi - lo, size_a - std::min(size_a, a));
+        std::vector<span> parts = equal_parts(fd_a, a, fd_b, lo, n);
+        if (parts.empty()) {
+            continue;
+        }
+        // Grown over equal bytes at both ends, within the gap of B.
+        const bool from_start = parts.front().lo == 0;
+        const uint64_t back =
+            from_start ? equal_backward(fd_a, a, fd_b, lo, std::min(lo - gap.lo, a)) : 0;
+        for (span &p : parts) {
+            p.lo += back;
+            p.hi += back;
+        }
+        if (from_start) {
+            parts.front().lo = 0;
+        }
+        if (parts.back().hi == n + back) {
+            parts.back().hi += equal_forward(fd_a, a + n, fd_b, lo + n,
+                                             std::min(gap.hi - (lo + n), size_a - (a + n)));
+        }
+        for (const span &p : parts) {
+            if (p.hi - p.lo >= NAMED_BLOCK_MIN) {
+                add_by_kind(found, removed, a - back + p.lo, lo - back + p.lo, p.hi - p.lo);
+            }
+        }
+        if (!found.empty()) {
+            named_to = std::max(named_to, found.back().b + found.back().length);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+task_result<named_alignment> align_and_name(int fd_a, int fd_b, const task_progress &progress,
+                                            const align_settings &settings) {
+    std::vector<piece> candidates;
+    task_result<std::vector<piece>> pieces =
+        align_pair(fd_a, fd_b, progress, settings, &candidates);
+    if (!finished(pieces)) {
+        return {pieces.outcome};
+    }
+    named_alignment out;
+    out.blocks =
+        name_blocks(fd_a, fd_b, file_size_now(fd_a), file_size_now(fd_b), pieces.value, candidates);
+    out.pieces = std::move(pieces.value);
+    return {task_outcome::finished, std::move(out)};
+}
+
+uint64_t named_bytes(const std::vector<named_block> &blocks) {
+    uint64_t n = 0;
+    for (const named_block &k : blocks) {
+        n += k.length;
+    }
+    return n;
+}
+
+uint64_t moved_away_bytes(const std::vector<named_block> &blocks) {
+    // A's stretches may be named by more than one block of B: counted once.
+    std::vector<span> moved;
+    for (const named_block &k : blocks) {
+        if (k.kind == block_kind::moved) {
+            moved.push_back({k.a, k.a + k.length});
+        }
+    }
+    std::sort(moved.begin(), moved.end(), [](const span &x, const span &y) { return x.lo < y.lo; });
+    uint64_t n = 0;
+    uint64_t to = 0;
+    for (const span &s : moved) {
+        const uint64_t lo = std::max(s.lo, to);
+        if (s.hi > lo) {
+            n += s.hi - lo;
+            to = s.hi;
+        }
+    }
+    return n;
+}

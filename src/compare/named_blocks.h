@@ -1,0 +1,42 @@
+// Moved and copied blocks of an alignment: stretches of B that stand
+// against a gap (inserted) and equal, byte for byte, a stretch of A. Found
+// among the matches the chain left out, checked on the files, and grown to
+// their exact edges.
+#pragma once
+
+#include "alignment.h"
+
+#include <cstdint>
+#include <vector>
+
+// The fewest bytes a moved or copied block holds.
+constexpr uint64_t NAMED_BLOCK_MIN = 64;
+
+// moved: A's bytes stand against a gap too (removed there, inserted here);
+// copy: A's bytes are still paired where they were.
+enum class block_kind : uint8_t { moved, copy };
+
+// B's bytes [b, b + length) were inserted and equal A's [a, a + length).
+struct named_block {
+    block_kind kind;
+    uint64_t a;
+    uint64_t b;
+    uint64_t length;
+    bool operator==(const named_block &) const = default;
+};
+
+// An alignment's pieces and its moved and copied blocks, in B's order,
+// never overlapping in B.
+struct named_alignment {
+    std::vector<piece> pieces;
+    std::vector<named_block> blocks;
+};
+
+// align_files, then the blocks its chain left out that are moves or copies.
+task_result<named_alignment> align_and_name(int fd_a, int fd_b, const task_progress &progress = {},
+                                            const align_settings &settings = {});
+
+// The bytes of B named moved or copied.
+uint64_t named_bytes(const std::vector<named_block> &blocks);
+// The bytes of A named moved away (a removed stretch of A that reappears in B).
+uint64_t moved_away_bytes(const std::vector<named_block> &blocks);

@@ -1,0 +1,88 @@
+// Moved and copied blocks named after an alignment, on small pairs with
+// small anchors: what is named, where, and that nothing unequal is.
+#include "file_pair.h"
+#include "named_blocks.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+std::string noise(size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string s(n, '\0');
+    for (char &c : s) {
+        c = static_cast<char>(random());
+    }
+    return s;
+}
+
+std::vector<named_block> named(const std::string &a, const std::string &b) {
+    file_pair files(a, b);
+    align_settings s;
+    s.spacing = 64;
+    s.chunk = 4096;
+    const task_result<named_alignment> r = align_and_name(files.fd_a, files.fd_b, {}, s);
+    EXPECT_TRUE(finished(r));
+    for (const named_block &k : r.value.blocks) {
+        EXPECT_EQ(a.compare(k.a, k.length, b, k.b, k.length), 0) << k.a << " " << k.b;
+    }
+    return r.value.blocks;
+}
+
+} // namespace
+
+TEST(NamedBlocks, ABlockMovedIsNamedAtBothEnds) {
+    const std::string p = noise(8000, 1);
+    const std::string m = noise(3000, 2);
+    const std::string q = noise(20000, 3);
+    const std::string r = noise(5000, 4);
+    EXPECT_EQ(named(p + m + q + r, p + q + m + r),
+              (std::vector<named_block>{{block_kind::moved, 8000, 28000, 3000}}));
+    // Moved towards the start: B's block comes first, A's stretch later.
+    EXPECT_EQ(named(p + q + m + r, p + m + q + r),
+              (std::vector<named_block>{{block_kind::moved, 28000, 8000, 3000}}));
+}
+
+TEST(NamedBlocks, ABlockCopiedNamesItsSourceStillPaired) {
+    const std::string p = noise(8000, 5);
+    const std::string c = noise(2000, 6);
+    const std::string q = noise(20000, 7);
+    EXPECT_EQ(named(p + c + q, p + c + q + c),
+              (std::vector<named_block>{{block_kind::copy, 8000, 30000, 2000}}));
+    // A copy among bytes inserted plainly: only the copied bytes are named.
+    const std::string before = noise(500, 8);
+    const std::string after = noise(700, 9);
+    EXPECT_EQ(named(p + c + q, p + c + q.substr(0, 10000) + before + c + after + q.substr(10000)),
+              (std::vector<named_block>{{block_kind::copy, 8000, 20500, 2000}}));
+}
+
+TEST(NamedBlocks, AMovedBlockChangedInsideIsNamedInPieces) {
+    const std::string p = noise(8000, 10);
+    std::string m = noise(3000, 11);
+    const std::string q = noise(20000, 12);
+    std::string changed = m;
+    changed[1000] = static_cast<char>(m[1000] ^ 1);
+    changed[2000] = static_cast<char>(m[2000] ^ 1);
+    EXPECT_EQ(named(p + m + q, p + q + changed),
+              (std::vector<named_block>{{block_kind::moved, 8000, 28000, 1000},
+                                        {block_kind::moved, 9001, 29001, 999},
+                                        {block_kind::moved, 10001, 30001, 999}}));
+}
+
+TEST(NamedBlocks, NothingIsNamedWithoutEqualBytes) {
+    EXPECT_TRUE(named(noise(30000, 13), noise(30000, 14)).empty());
+    const std::string a = noise(30000, 15);
+    EXPECT_TRUE(named(a, a.substr(0, 10000) + noise(5000, 16) + a.substr(10000)).empty());
+    // Shorter than a block: inserted plainly.
+    const std::string short_copy = a.substr(100, 40);
+    EXPECT_TRUE(named(a, a + short_copy).empty());
+}
+
+TEST(NamedBlocks, CountsOfNamedBytes) {
+    const std::vector<named_block> blocks = {{block_kind::moved, 100, 5000, 200},
+                                             {block_kind::copy, 0, 6000, 300},
+                                             {block_kind::moved, 150, 7000, 200}};
+    EXPECT_EQ(named_bytes(blocks), 700u);
+    EXPECT_EQ(moved_away_bytes(blocks), 250u); // A's 100..350, 150..300 counted once
+}
