@@ -13,8 +13,8 @@ namespace {
 // run: anchors missing between them say that bytes changed there, and the
 // gap between the two runs is then lined up on its own (bytes inserted and
 // as many removed nearby would otherwise be paired as changed). Equal bytes
-// without anchors cost a second look, a few percent of the files.
-constexpr uint64_t RUN_BREAK_SPACINGS = 3;
+// without anchors cost a second look, a few per mille of the files.
+constexpr uint64_t RUN_BREAK_SPACINGS = 6;
 // How many runs just before a run (in A's order) are tried as its
 // predecessor when they overlap it, clipped where it starts.
 constexpr size_t CLIP_LOOKBACK = 16;

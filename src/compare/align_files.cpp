@@ -48,6 +48,36 @@ std::vector<piece> frame_of(int fd_a, int fd_b, uint64_t size_a, uint64_t size_b
     return frame;
 }
 
+// The chain with the runs of guided matches chained within each gap of the
+// frame they were found in (each lies wholly within one), so that only the
+// gaps are chained anew. The new runs join `runs`.
+std::vector<piece> with_guided(int fd_a, int fd_b, const std::vector<piece> &frame,
+                               std::vector<match> &guided, uint64_t spacing,
+                               std::vector<run> &runs) {
+    std::sort(guided.begin(), guided.end(),
+              [](const match &x, const match &y) { return x.a < y.a; });
+    std::vector<piece> chain;
+    size_t m = 0;
+    for (size_t k = 1; k < frame.size(); ++k) {
+        if (k > 1) {
+            chain.push_back(frame[k - 1]); // the chain's own pieces, the head and tail left out
+        }
+        std::vector<match> here;
+        while (m < guided.size() && guided[m].a <= frame[k].a) {
+            here.push_back(guided[m++]);
+        }
+        if (here.empty()) {
+            continue;
+        }
+        std::vector<run> gap_runs = group_runs(here, spacing, runs_within(runs.size() * 32));
+        for (const piece &p : checked_chain(fd_a, fd_b, gap_runs)) {
+            chain.push_back(p);
+        }
+        runs.insert(runs.end(), gap_runs.begin(), gap_runs.end());
+    }
+    return chain;
+}
+
 } // namespace
 
 uint64_t anchor_spacing(uint64_t size_a, uint64_t size_b) {
@@ -121,17 +151,12 @@ task_result<std::vector<piece>> align_pair(int fd_a, int fd_b, const task_progre
     std::vector<piece> chain = checked_chain(fd_a, fd_b, runs);
     if (!anchors_a.empty() && !anchors_b.empty()) {
         // Repeated fingerprints, matched where the pieces found so far point.
-        std::vector<match> guided = guided_matches(
-            anchors_a, anchors_b, frame_of(fd_a, fd_b, size_a, size_b, chain), max_matches);
+        const std::vector<piece> frame = frame_of(fd_a, fd_b, size_a, size_b, chain);
+        std::vector<match> guided = guided_matches(anchors_a, anchors_b, frame, max_matches);
         std::vector<anchor>().swap(anchors_a);
         std::vector<anchor>().swap(anchors_b);
         if (!guided.empty()) {
-            const size_t room =
-                runs_within(runs.size() * CHAIN_BYTES_PER_RUN + guided.size() * sizeof(match));
-            std::vector<run> more = group_runs(guided, run_spacing, room);
-            std::vector<match>().swap(guided);
-            runs.insert(runs.end(), more.begin(), more.end());
-            chain = checked_chain(fd_a, fd_b, runs);
+            chain = with_guided(fd_a, fd_b, frame, guided, run_spacing, runs);
         }
     }
     std::vector<anchor>().swap(anchors_a);
