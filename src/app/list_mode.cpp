@@ -5,6 +5,7 @@
 #include "inputs.h"
 #include "json_text.h"
 #include "list_line.h"
+#include "named_blocks.h"
 #include "names.h"
 
 #include <algorithm>
@@ -235,28 +236,33 @@ int list_aligned(const std::vector<const char *> &names, bool json) {
         }
         return done(out.finish(names[0], 0));
     }
-    task_result<std::vector<piece>> pieces;
+    task_result<named_alignment> aligned;
     try {
-        pieces = align_files(fd_a, fd_b);
+        aligned = align_and_name(fd_a, fd_b);
     } catch (const std::bad_alloc &) {
         return done(trouble(names[0], ENOMEM));
     }
     const uint64_t size_a = file_size_now(fd_a);
     const uint64_t size_b = file_size_now(fd_b);
-    const std::vector<stretch> stretches = alignment_stretches(pieces.value, size_a, size_b);
+    const std::vector<stretch> stretches =
+        alignment_stretches(aligned.value.pieces, size_a, size_b);
     if (json) {
-        json_alignment counts{pieces.value.size(), 0, 0};
+        json_alignment counts{aligned.value.pieces.size(), 0, 0};
         for (const stretch &s : stretches) {
             (s.kind == stretch_kind::b_only ? counts.inserted : counts.removed) +=
                 s.kind == stretch_kind::paired ? 0 : s.length;
         }
         out.put_text(json_opening({names[0], true, size_a}, {names[1], true, size_b}, &counts));
     }
-    std::vector<piece>().swap(pieces.value); // the stretches say all the listing needs
+    std::vector<piece>().swap(aligned.value.pieces); // the stretches say all the listing needs
+    const std::vector<named_block> &blocks = aligned.value.blocks;
+    const std::vector<named_block> moved = moved_by_a(blocks);
     std::pair<int, int> error{0, 0};
     const task_outcome scan = scan_aligned_regions(
         {fd_a, fd_b}, stretches, 0, UINT64_MAX,
-        [&](const aligned_region &r, uint64_t, uint64_t) { return out.put_aligned(r); },
+        [&](const aligned_region &r, uint64_t, uint64_t) {
+            return json ? out.put_aligned(r) : out.put_line(named_list_lines(r, blocks, moved));
+        },
         [&](uint64_t, uint64_t) { return out.keep_going(); }, SEARCH_CHUNK, &error);
     // A file that delivered less than its size without an error has shrunk.
     const int read_error =

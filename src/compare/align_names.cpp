@@ -7,6 +7,8 @@
 #include "file_reads.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -182,4 +184,78 @@ uint64_t moved_away_bytes(const std::vector<named_block> &blocks) {
         }
     }
     return n;
+}
+
+std::vector<named_block> moved_by_a(const std::vector<named_block> &blocks) {
+    std::vector<named_block> moved;
+    for (const named_block &k : blocks) {
+        if (k.kind == block_kind::moved) {
+            moved.push_back(k);
+        }
+    }
+    std::sort(moved.begin(), moved.end(),
+              [](const named_block &x, const named_block &y) { return x.a < y.a; });
+    return moved;
+}
+
+namespace {
+
+std::string list_line(uint64_t a, uint64_t a_length, uint64_t b, uint64_t b_length,
+                      const char *name = nullptr, uint64_t other = 0) {
+    char line[128];
+    const auto u = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+    if (name == nullptr) {
+        snprintf(line, sizeof line, "0x%llx %llu 0x%llx %llu\n", u(a), u(a_length), u(b),
+                 u(b_length));
+    } else {
+        snprintf(line, sizeof line, "0x%llx %llu 0x%llx %llu %s 0x%llx\n", u(a), u(a_length), u(b),
+                 u(b_length), name, u(other));
+    }
+    return line;
+}
+
+} // namespace
+
+std::string named_list_lines(const aligned_region &r, const std::vector<named_block> &blocks,
+                             const std::vector<named_block> &moved) {
+    const bool inserted = r.a_length == 0 && r.b_length > 0;
+    const bool removed = r.b_length == 0 && r.a_length > 0;
+    if (!inserted && !removed) {
+        return list_line(r.a, r.a_length, r.b, r.b_length);
+    }
+    // The region's one side, cut at the edges of the blocks within it.
+    const std::vector<named_block> &list = inserted ? blocks : moved;
+    const uint64_t lo = inserted ? r.b : r.a;
+    const uint64_t hi = lo + (inserted ? r.b_length : r.a_length);
+    const auto start = [&](const named_block &k) { return inserted ? k.b : k.a; };
+    auto k = std::upper_bound(list.begin(), list.end(), lo, [&](uint64_t v, const named_block &x) {
+        return v < start(x) + x.length;
+    });
+    std::string out;
+    uint64_t at = lo;
+    const auto part = [&](uint64_t from, uint64_t to, const named_block *x) {
+        if (to <= from) {
+            return;
+        }
+        const char *name = x == nullptr                   ? nullptr
+                           : !inserted                    ? "moved-to"
+                           : x->kind == block_kind::moved ? "moved-from"
+                                                          : "copy-of";
+        const uint64_t other =
+            x == nullptr ? 0 : (inserted ? x->a + (from - x->b) : x->b + (from - x->a));
+        out += inserted ? list_line(r.a, 0, from, to - from, name, other)
+                        : list_line(from, to - from, r.b, 0, name, other);
+    };
+    for (; k != list.end() && start(*k) < hi; ++k) {
+        const uint64_t from = std::max(at, start(*k));
+        const uint64_t to = std::min(hi, start(*k) + k->length);
+        if (to <= from) {
+            continue;
+        }
+        part(at, from, nullptr);
+        part(from, to, &*k);
+        at = to;
+    }
+    part(at, hi, nullptr);
+    return out;
 }

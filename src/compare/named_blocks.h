@@ -40,3 +40,14 @@ task_result<named_alignment> align_and_name(int fd_a, int fd_b, const task_progr
 uint64_t named_bytes(const std::vector<named_block> &blocks);
 // The bytes of A named moved away (a removed stretch of A that reappears in B).
 uint64_t moved_away_bytes(const std::vector<named_block> &blocks);
+
+// The moved blocks of `blocks` in A's order, as moved_list_lines wants them.
+std::vector<named_block> moved_by_a(const std::vector<named_block> &blocks);
+
+// The listing's lines for a region of an alignment: its four fields
+// (0xA ALEN 0xB BLEN); where an inserted or removed region holds named
+// blocks, one line for each part of it, a block's with a fifth and sixth
+// field: "moved-from 0xA" or "copy-of 0xA" for B's bytes, "moved-to 0xB"
+// for A's. `blocks` in B's order, `moved` in A's.
+std::string named_list_lines(const aligned_region &r, const std::vector<named_block> &blocks,
+                             const std::vector<named_block> &moved);
