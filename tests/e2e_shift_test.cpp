@@ -50,7 +50,7 @@ TEST(Aligned, AHeaderInsertedInFront) {
     EXPECT_EQ(cells_in(t, BLUE), 1064 - 18);
     t.press("i");
     EXPECT_EQ(bottom_text(t).substr(0, 70),
-              "Aligned in 1 pieces: 0 changed, 512 inserted, 0 removed | A 30000 B 30");
+              "1 pieces: 0 changed, 512 inserted, 0 removed, 0 moved | A 30000 B 3051");
     // The inserted bytes stand against a gap on A's side: no A label there.
     t.press("p");
     EXPECT_EQ(shown_label(t), " 0x0000");
@@ -106,7 +106,7 @@ TEST(Aligned, TarLikeMembersGrown) {
     t.press("a");
     t.press("i");
     EXPECT_EQ(bottom_text(t).substr(0, 59),
-              "Aligned in 3 pieces: 2 changed, 3072 inserted, 0 removed | ");
+              "3 pieces: 2 changed, 3072 inserted, 0 removed, 0 moved | A ");
     // n steps over each member's changes: its size, then its grown data.
     const std::string steps[][2] = {
         {" 0x0e0d", "0x0e0d  4"}, // the second member's size field
@@ -136,7 +136,7 @@ TEST(Aligned, ReplacedBytesHaveNoGap) {
     wait_first_screen(t);
     t.press("a");
     t.press("i");
-    EXPECT_EQ(bottom_text(t).substr(0, 49), "Aligned in 1 pieces: 1996 changed, 0 inserted, 0 ");
+    EXPECT_EQ(bottom_text(t).substr(0, 49), "1 pieces: 1996 changed, 0 inserted, 0 removed, 0 ");
     // Every region pairs A's bytes with B's at the same offsets: no gap.
     for (const char *label : {" 0x0064", " 0x4e20", " 0x9c36"}) {
         t.press("n");
@@ -282,7 +282,7 @@ TEST(Aligned, AnEmptyFirstFile) {
     EXPECT_EQ(t.cell(3, 43).bg, RED);
     t.press("i");
     EXPECT_EQ(bottom_text(t),
-              "Aligned in 0 pieces: 0 changed, 5 inserted, 0 removed | A 0 B 5 bytes");
+              "Aligned in 0 pieces: 0 changed, 5 inserted, 0 removed, 0 moved | A 0 B 5 bytes");
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
 }

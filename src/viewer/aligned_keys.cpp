@@ -49,12 +49,12 @@ after_key toggle_alignment(viewer_state &state, loop_context &loop) {
     if (!alignment_current(state)) {
         const int fd_a = fd_a_of(state);
         const int fd_b = fd_b_of(state);
-        task_result<std::vector<piece>> pieces;
+        task_result<named_alignment> pieces;
         try {
             const search_result r = run_search(
                 state, loop,
                 [&](const task_progress &progress) {
-                    pieces = align_files(fd_a, fd_b, progress);
+                    pieces = align_and_name(fd_a, fd_b, progress);
                     return search_result{pieces.outcome, finished(pieces), 0};
                 },
                 "Aligning...");
@@ -70,7 +70,8 @@ after_key toggle_alignment(viewer_state &state, loop_context &loop) {
         kept->size_b = file_size_now(fd_b);
         kept->changed_a = modified_ns(fd_a);
         kept->changed_b = modified_ns(fd_b);
-        kept->pieces = std::move(pieces.value);
+        kept->pieces = std::move(pieces.value.pieces);
+        kept->blocks = std::move(pieces.value.blocks);
         kept->stretches = alignment_stretches(kept->pieces, kept->size_a, kept->size_b);
         state.alignment = std::move(kept);
     }
@@ -125,8 +126,10 @@ after_key aligned_previous(viewer_state &state, loop_context &loop) {
 }
 
 after_key aligned_tell(viewer_state &state) {
-    state.message = alignment_text(state.alignment->pieces.size(), state.alignment->counts,
-                                   file_size_now(fd_a_of(state)), file_size_now(fd_b_of(state)));
+    const aligned_pairing &p = *state.alignment;
+    state.message =
+        alignment_text(p.pieces.size(), p.counts, named_bytes(p.blocks), moved_away_bytes(p.blocks),
+                       file_size_now(fd_a_of(state)), file_size_now(fd_b_of(state)));
     return after_key::redraw;
 }
 

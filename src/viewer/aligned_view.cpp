@@ -18,13 +18,30 @@ const std::vector<stretch> &stretches_of(const viewer_state &state) {
     return state.alignment->stretches;
 }
 
-std::string alignment_text(uint64_t pieces, const alignment_counts &counts, uint64_t size_a,
-                           uint64_t size_b) {
-    char text[200];
-    snprintf(text, sizeof text,
-             "Aligned in %" PRIu64 " pieces: %" PRIu64 " changed, %" PRIu64 " inserted, %" PRIu64
-             " removed | A %" PRIu64 " B %" PRIu64 " bytes",
-             pieces, counts.changed, counts.inserted, counts.removed, size_a, size_b);
+std::string alignment_text(uint64_t pieces, const alignment_counts &counts, uint64_t moved,
+                           uint64_t moved_away, uint64_t size_a, uint64_t size_b) {
+    const uint64_t inserted = counts.inserted - std::min(counts.inserted, moved);
+    const uint64_t removed = counts.removed - std::min(counts.removed, moved_away);
+    const char *forms[] = {
+        "Aligned in %" PRIu64 " pieces: %" PRIu64 " changed, %" PRIu64 " inserted, %" PRIu64
+        " removed, %" PRIu64 " moved | A %" PRIu64 " B %" PRIu64 " bytes",
+        "%" PRIu64 " pieces: %" PRIu64 " changed, %" PRIu64 " inserted, %" PRIu64
+        " removed, %" PRIu64 " moved | A %" PRIu64 " B %" PRIu64,
+        "%" PRIu64 " pcs: %" PRIu64 " chg, %" PRIu64 " ins, %" PRIu64 " rem, %" PRIu64
+        " mov | A %" PRIu64 " B %" PRIu64,
+        "%" PRIu64 " pcs: %" PRIu64 " chg, %" PRIu64 " ins, %" PRIu64 " rem, %" PRIu64 " mov",
+    };
+    char text[200] = "";
+    for (const char *form : forms) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        const int n = snprintf(text, sizeof text, form, pieces, counts.changed, inserted, removed,
+                               moved, size_a, size_b);
+#pragma GCC diagnostic pop
+        if (n <= 80) {
+            break;
+        }
+    }
     return text;
 }
 

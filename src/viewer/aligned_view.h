@@ -3,6 +3,7 @@
 #pragma once
 
 #include "alignment.h"
+#include "named_blocks.h"
 #include "viewer.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 // The alignment the viewer keeps, and what it knew of the files when it was made.
 struct aligned_pairing {
     std::vector<piece> pieces;
+    std::vector<named_block> blocks; // moved and copied, in B's order
     std::vector<stretch> stretches;
     uint64_t size_a = 0;
     uint64_t size_b = 0;
@@ -20,9 +22,11 @@ struct aligned_pairing {
     alignment_counts counts; // filled by the map's build
 };
 
-// What "i" says of an alignment.
-std::string alignment_text(uint64_t pieces, const alignment_counts &counts, uint64_t size_a,
-                           uint64_t size_b);
+// What "i" says of an alignment whose `moved` bytes of B were named moved or
+// copied, and `moved_away` bytes of A moved: those are neither inserted nor
+// removed. Words are shortened, then the sizes left out, to fit 80 columns.
+std::string alignment_text(uint64_t pieces, const alignment_counts &counts, uint64_t moved,
+                           uint64_t moved_away, uint64_t size_a, uint64_t size_b);
 
 // The offset the top bar shows in the aligned view: A's offset of the top
 // row's first A byte, or of A's next byte when the row has none.
