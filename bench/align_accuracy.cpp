@@ -4,6 +4,7 @@
 // here: planted edits of random files, repeats, a block swap, two builds of
 // a small program. Prints figures and ratios; asserts nothing.
 #include "alignment.h"
+#include "named_blocks.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -184,6 +185,28 @@ void planted_edits(int trials) {
            trials);
 }
 
+// The blocks named in a pair, one line each.
+void named_row(const char *what, const std::string &a, const std::string &b) {
+    const int fd_a = open(path(a).c_str(), O_RDONLY);
+    const int fd_b = open(path(b).c_str(), O_RDONLY);
+    const auto start = clock_type::now();
+    const task_result<named_alignment> r = align_and_name(fd_a, fd_b);
+    const double t = std::chrono::duration<double>(clock_type::now() - start).count();
+    close(fd_a);
+    close(fd_b);
+    printf("  %s: %zu named, %.2f s\n", what, r.value.blocks.size(), t);
+    size_t shown = 0;
+    for (const named_block &k : r.value.blocks) {
+        if (++shown > 6) {
+            printf("    ...\n");
+            break;
+        }
+        printf("    %s A 0x%" PRIx64 " B 0x%" PRIx64 " %" PRIu64 "\n",
+               k.kind == block_kind::moved ? "moved" : "copy ", k.a, k.b, k.length);
+    }
+    fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -258,25 +281,63 @@ int main(int argc, char **argv) {
     accuracy_row("two builds of a small C program", "prog_a", "prog_b");
     planted_edits(100);
 
+    printf("\nmoved and copied blocks named (kind A B length)\n");
+    {
+        // The pair of the moves, scaled to 256 MiB: 1 MiB moved from 25 MiB
+        // to past 225 MiB, 4 KiB inserted, 64 KiB removed, and a copy of A's
+        // 64 KiB at 50 MiB appended.
+        const size_t MiB = size_t{1} << 20;
+        const std::string a = noise(256 * MiB, 20);
+        std::string b = a.substr(0, 25 * MiB) + a.substr(26 * MiB, 100 * MiB) + noise(4096, 21) +
+                        a.substr(126 * MiB, 74 * MiB) + a.substr(200 * MiB + 65536, 26 * MiB) +
+                        a.substr(25 * MiB, MiB) + a.substr(226 * MiB + 65536) +
+                        a.substr(50 * MiB, 65536);
+        save("move_a", a);
+        save("move_b", b);
+        named_row("256 MiB: one move, one copy", "move_a", "move_b");
+    }
+    {
+        const std::string p = noise(300000, 22);
+        std::string m = noise(100000, 23);
+        const std::string q = noise(400000, 24);
+        std::string changed = m;
+        for (const size_t at : {size_t{20000}, size_t{50000}, size_t{50001}, size_t{90000}}) {
+            changed[at] = static_cast<char>(changed[at] ^ 0x20);
+        }
+        save("mc_a", p + m + q);
+        save("mc_b", p + q + changed);
+        named_row("a block moved, 4 bytes changed in it", "mc_a", "mc_b");
+    }
+    {
+        save("un_a", noise(4 << 20, 25));
+        save("un_b", noise(4 << 20, 26));
+        named_row("unrelated random files (none)", "un_a", "un_b");
+        named_row("a byte inserted every 500 (none)", "many_a", "many_b");
+    }
+    named_row("two builds of a small C program", "prog_a", "prog_b");
+
     // Time: a 256 MiB pair with a few edits of each kind, against cmp -l.
     {
         const uint64_t size = uint64_t{256} << 20;
         std::string a = noise(static_cast<size_t>(size), 13);
         std::string b = a;
+        b.replace(50 << 20, 1000, noise(1000, 15));
+        save("big_r", b); // cmp's pair: bytes replaced, few lines to print
         b.insert(100 << 20, noise(4096, 14));
         b.erase(200 << 20, 65536);
-        b.replace(50 << 20, 1000, noise(1000, 15));
         save("big_a", a);
         save("big_b", b);
         a.clear();
         b.clear();
         const std::string pair = " '" + path("big_a") + "' '" + path("big_b") + "'";
-        timed("cat" + pair + " >/dev/null");
-        const double cmp = timed("cmp -l" + pair + " 2>/dev/null | wc -l >/dev/null");
+        const std::string replaced = " '" + path("big_a") + "' '" + path("big_r") + "'";
+        timed("cat" + pair + " '" + path("big_r") + "' >/dev/null");
+        const double cmp = timed("cmp -l" + replaced + " | wc -l >/dev/null");
         const double ours =
             timed(std::string(BIVISOR_PATH) + " --list --align" + pair + " >/dev/null");
-        printf("\n256 MiB pair: cmp -l %.2f s, bivisor --list --align %.2f s: %.2fx cmp\n", cmp,
-               ours, ours / cmp);
+        printf("\n256 MiB pair: cmp -l (bytes replaced) %.2f s, bivisor --list --align (4 KiB "
+               "inserted, 64 KiB removed) %.2f s: %.2fx cmp\n",
+               cmp, ours, ours / cmp);
         if (old != nullptr) {
             const double before =
                 timed(std::string(old) + " --list --align" + pair + " >/dev/null");
