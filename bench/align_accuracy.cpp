@@ -153,15 +153,29 @@ void program_pair() {
     }
     shell("cc -O0 -o '" + path("prog_a") + "' '" + path("prog_a.c") + "'");
     shell("cc -O0 -o '" + path("prog_b") + "' '" + path("prog_b.c") + "'");
+    shell("cc -O2 -static -o '" + path("prog_static") + "' '" + path("prog_a.c") + "'");
 }
 
 // Of `trials` single insertions and removals at random places of a random
 // file, how many the alignment finds at their exact offsets.
-void planted_edits(int trials) {
+void planted_edits(int trials, const std::string &program = "") {
     std::mt19937_64 random(7);
     int exact = 0;
+    std::string base;
+    if (!program.empty()) {
+        FILE *f = fopen(program.c_str(), "rb");
+        if (f == nullptr) {
+            return;
+        }
+        char buffer[65536];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) {
+            base.append(buffer, n);
+        }
+        fclose(f);
+    }
     for (int t = 0; t < trials; ++t) {
-        const std::string a = noise(200000, 1000 + static_cast<uint64_t>(t));
+        const std::string a =
+            program.empty() ? noise(200000, 1000 + static_cast<uint64_t>(t)) : base;
         const size_t at = 1 + random() % (a.size() - 2000);
         const size_t n = 1 + random() % 1000;
         std::string e = noise(n, 5000 + static_cast<uint64_t>(t));
@@ -181,8 +195,8 @@ void planted_edits(int trials) {
                                                 : piece{at + n, at, a.size() - at - n}};
         exact += p == want ? 1 : 0;
     }
-    printf("  single edits of a random 200 KB file found exactly: %d of %d (target: all)\n", exact,
-           trials);
+    printf("  single edits of %s found exactly: %d of %d (target: all)\n",
+           program.empty() ? "a random 200 KB file" : program.c_str(), exact, trials);
 }
 
 // The blocks named in a pair, one line each.
@@ -280,6 +294,7 @@ int main(int argc, char **argv) {
     program_pair();
     accuracy_row("two builds of a small C program", "prog_a", "prog_b");
     planted_edits(100);
+    planted_edits(100, path("prog_static"));
 
     printf("\nmoved and copied blocks named (kind A B length)\n");
     {

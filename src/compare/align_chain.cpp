@@ -99,15 +99,21 @@ std::vector<run> group_runs(std::vector<match> &matches, uint64_t spacing, size_
             ++count;
         });
     }
+    const size_t all = count;
     size_t least = 1;
     while (count > max_runs && least < 255) {
         count -= by_count[least];
         ++least;
     }
     std::vector<run> runs;
-    runs.reserve(std::min(max_runs, count));
+    runs.reserve(std::min(max_runs, all));
     // The runs with the most matches first; those with one match fewer fill
-    // what room is left, so that dense small changes still leave runs.
+    // what room is left, so that dense small changes still leave runs. They
+    // are taken evenly along each diagonal's order rather than the first
+    // ones, so that no stretch of the files is left without runs.
+    const size_t room = max_runs - std::min(max_runs, count);
+    const size_t fill_from = least > 1 ? by_count[least - 1] : 0;
+    size_t spread = 0;
     for (const size_t fewest : {least, least - 1}) {
         if (matches.empty() || fewest == 0) {
             break;
@@ -117,6 +123,13 @@ std::vector<run> group_runs(std::vector<match> &matches, uint64_t spacing, size_
             const bool wanted = fewest == least ? n >= least : n == fewest;
             if (!wanted || runs.size() >= max_runs) {
                 return;
+            }
+            if (fewest != least) {
+                spread += room;
+                if (spread < fill_from) {
+                    return;
+                }
+                spread -= fill_from;
             }
             const match &m = matches[first];
             const uint64_t w = std::min({trusted, m.a, m.b});
