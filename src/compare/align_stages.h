@@ -2,7 +2,11 @@
 // anchors and their matches (align_anchors.cpp), runs and the chain of them
 // (align_chain.cpp), an exact byte-level diff for small gaps (align_diff.cpp),
 // and the pieces grown from the chain with exact edges (align_refine.cpp).
-// align_files.cpp runs them in order.
+// align_files.cpp runs them in order; align_names.cpp names moved and copied
+// blocks after it. The stages read with plain positioned reads rather than
+// through the pair reader: they look at a few bytes here and there, each at
+// a pairing being tried, where a reader, its buffers and its spans would
+// cost more than the reads themselves.
 #pragma once
 
 #include "alignment.h"
