@@ -161,6 +161,7 @@ void program_pair() {
 void planted_edits(int trials, const std::string &program = "") {
     std::mt19937_64 random(7);
     int exact = 0;
+    int optimal = 0;
     std::string base;
     if (!program.empty()) {
         FILE *f = fopen(program.c_str(), "rb");
@@ -194,9 +195,13 @@ void planted_edits(int trials, const std::string &program = "") {
                                          insert ? piece{at, at + n, a.size() - at}
                                                 : piece{at + n, at, a.size() - at - n}};
         exact += p == want ? 1 : 0;
+        // Where the file repeats itself an edit may stand at several places
+        // at the same cost: the fewest bytes differing is what counts then.
+        optimal += aligned_cost("pa", "pb") == n ? 1 : 0;
     }
-    printf("  single edits of %s found exactly: %d of %d (target: all)\n",
-           program.empty() ? "a random 200 KB file" : program.c_str(), exact, trials);
+    printf("  single edits of %s: at their offsets %d, with the fewest bytes differing %d, "
+           "of %d (target: all)\n",
+           program.empty() ? "a random 200 KB file" : "a static program", exact, optimal, trials);
 }
 
 // The blocks named in a pair, one line each.
