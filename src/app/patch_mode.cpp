@@ -3,6 +3,7 @@
 // to standard output or to a file that appears under its name only once complete.
 #include "command_line.h"
 #include "inputs.h"
+#include "named_blocks.h"
 #include "names.h"
 #include "patch_formats.h"
 
@@ -190,8 +191,8 @@ bool fixed_edits(patch_writer &w, patch_progress &progress) {
 
 // Feeds the writer the edit script of the whole-pair alignment.
 bool aligned_edits(patch_writer &w, patch_progress &progress) {
-    task_result<std::vector<piece>> pieces =
-        align_files(w.fd_a, w.fd_b, [&](uint64_t done, uint64_t total) {
+    task_result<named_alignment> pieces =
+        align_and_name(w.fd_a, w.fd_b, [&](uint64_t done, uint64_t total) {
             progress.show("aligning", done, total);
             return true;
         });
@@ -199,8 +200,9 @@ bool aligned_edits(patch_writer &w, patch_progress &progress) {
         w.read_error = EIO;
         return false;
     }
-    const std::vector<stretch> stretches = alignment_stretches(pieces.value, w.size_a, w.size_b);
-    std::vector<piece>().swap(pieces.value);
+    const std::vector<stretch> stretches =
+        alignment_stretches(pieces.value.pieces, w.size_a, w.size_b);
+    std::vector<piece>().swap(pieces.value.pieces);
     // BPS ends with both files' checksums: they are made beside the walk
     // along the alignment, which reads the same bytes, rather than after it.
     int crc_errors[2] = {0, 0};
@@ -238,9 +240,12 @@ bool aligned_edits(patch_writer &w, patch_progress &progress) {
     uint64_t b_next = 0;
     std::vector<edit_step> steps;
     std::vector<edit_step> split;
-    // Blocks of B known to stand elsewhere in A, which become copies: none
-    // yet, since the alignment does not name moved or copied blocks.
-    const std::vector<source_block> blocks;
+    // Blocks of B known to stand elsewhere in A, which become copies: the
+    // moved and copied blocks the alignment named (in B's order, apart).
+    std::vector<source_block> blocks;
+    for (const named_block &k : pieces.value.blocks) {
+        blocks.push_back({k.a, k.b, k.length});
+    }
     size_t next_block = 0;
     bool ok = true;
     const auto feed = [&](const aligned_region &r) {
