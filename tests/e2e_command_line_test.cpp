@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -27,6 +28,46 @@ run_result run_bash(temp_dir &dir, const std::string &command) {
     const std::string line = "bash -c '" + command + "' >" + out + " 2>" + err;
     const int status = std::system(line.c_str());
     return {WEXITSTATUS(status), read_file(out), read_file(err)};
+}
+
+// The README's diff driver, with this build's bivisor.
+std::string diff_driver_recipe(const std::string &program) {
+    return "f() { printf \"%s\\n\" \"$1\"; \"" + program +
+           "\" --list --align -- \"$2\" \"$5\"; [ $? -le 1 ]; }; f";
+}
+
+// A repository in dir/repo with its own identity and settings only.
+struct test_repo {
+    temp_dir &dir;
+    std::string root = dir.root() + "/repo";
+
+    // Runs git in the repository; its status.
+    int git(const std::string &args) const {
+        return std::system(
+            ("mkdir -p '" + root + "' && cd '" + root + "' && export GIT_CONFIG_NOSYSTEM=1 HOME='" +
+             dir.root() + "' && git -c user.name=t -c user.email=t@t -c init.defaultBranch=main " +
+             args)
+                .c_str());
+    }
+
+    // Writes a file of the working tree.
+    void put(const std::string &name, const std::string &bytes) const {
+        dir.file("repo/" + name, bytes);
+    }
+};
+
+std::string git_bivisor_path() {
+    const std::string program = bivisor_path();
+    return program.substr(0, program.rfind('/')) + "/git-bivisor";
+}
+
+// git bivisor with `args` in a terminal, from the repository.
+std::unique_ptr<term_session> start_git_bivisor(const test_repo &repo, const std::string &args) {
+    return std::make_unique<term_session>(
+        std::vector<std::string>{"-c", "cd \"$0\" && exec \"$1\" " + args, repo.root,
+                                 git_bivisor_path()},
+        25, 80, "screen-256color",
+        std::vector<std::string>{"GIT_CONFIG_NOSYSTEM=1", "HOME=" + repo.dir.root()}, "/bin/sh");
 }
 
 } // namespace
@@ -457,13 +498,13 @@ TEST(Git, GitBivisorShowsEachChangedFileAndAMissingSideAsEmpty) {
     ASSERT_TRUE(t.wait_until([&] { return t.row_text(0).find(" vs. ") != std::string::npos; }))
         << t.row_text(0);
     wait_first_screen(t);
-    EXPECT_NE(t.row_text(0).find("fw.bin vs. "), std::string::npos) << t.row_text(0);
+    EXPECT_EQ(t.text(0, 0, 37), "  bivisor: HEAD~1:fw.bin vs. fw.bin  ");
     EXPECT_EQ(t.text(18, 6, 20), " f i r m w a r e - 1");
     EXPECT_EQ(t.text(18, 43, 20), " f i r m w a r e - 2");
     EXPECT_EQ(t.cell(18, 43 + 18).bg, RED);
     t.send("q");
     // Then the added file, against /dev/null: an empty side.
-    ASSERT_TRUE(t.wait_until([&] { return t.text(0, 2, 23) == "bivisor: /dev/null vs. "; }))
+    ASSERT_TRUE(t.wait_until([&] { return t.text(0, 2, 30) == "bivisor: /dev/null vs. new.bin"; }))
         << t.row_text(0);
     wait_first_screen(t);
     EXPECT_EQ(t.text(18, 6, 6), "      ");
@@ -474,14 +515,88 @@ TEST(Git, GitBivisorShowsEachChangedFileAndAMissingSideAsEmpty) {
     // `git diff` through a diff driver that lists the regions; it exits 0
     // unless bivisor is in trouble, since git takes any other status as failure.
     dir.file("repo/.gitattributes", "*.bin diff=bivisor\n");
-    const std::string driver =
-        "f() { echo \"$1\"; \"" + program + "\" --list \"$2\" \"$5\"; [ $? -le 1 ]; }; f";
+    const std::string driver = diff_driver_recipe(program);
     const std::string out = dir.path("diff.txt");
     ASSERT_EQ(
         std::system((git + "-c 'diff.bivisor.command=" + driver + "' diff HEAD~1 >" + out + " 2>&1")
                         .c_str()),
         0);
-    EXPECT_EQ(read_file(out), "fw.bin\n0x9 1\nnew.bin\n0x0 3\n");
+    EXPECT_EQ(read_file(out), "fw.bin\n0x9 1 0x9 1\nnew.bin\n0x0 0 0x0 3\n");
+}
+
+TEST(Git, GitBivisorOpensTheViewerWhateverDiffDriversAreSetTitledByRevision) {
+    temp_dir dir;
+    const test_repo repo{dir};
+    ASSERT_EQ(repo.git("init -q"), 0);
+    for (const char *version : {"firmware-1", "firmware-2", "firmware-3"}) {
+        repo.put("fw.bin", version);
+        ASSERT_EQ(repo.git("add fw.bin") | repo.git("commit -qm v"), 0);
+    }
+    // Both recipes set: the diff driver for *.bin and bivisor as a difftool.
+    repo.put(".gitattributes", "*.bin diff=bivisor\n");
+    ASSERT_EQ(repo.git("config diff.bivisor.command '" + diff_driver_recipe(bivisor_path()) + "'"),
+              0);
+    ASSERT_EQ(repo.git("config difftool.bivisor.cmd '\"" + std::string(bivisor_path()) +
+                       "\" -- \"$LOCAL\" \"$REMOTE\"'"),
+              0);
+    ASSERT_EQ(repo.git("config diff.other.command false"), 0); // set, though no file uses it
+    const std::string out = dir.path("diff.txt");
+    ASSERT_EQ(repo.git("diff HEAD~2 HEAD~1 >" + out), 0);
+    EXPECT_EQ(read_file(out), "fw.bin\n0x9 1 0x9 1\n");
+
+    struct titles_case {
+        std::string args;
+        std::string title;
+    };
+    const titles_case cases[] = {
+        {"HEAD~2 HEAD~1", "bivisor: HEAD~2:fw.bin vs. HEAD~1:fw.bin"},
+        {"-R HEAD~2..HEAD~1 -- fw.bin", "bivisor: HEAD~1:fw.bin vs. HEAD~2:fw.bin"},
+    };
+    for (const titles_case &c : cases) {
+        const auto t = start_git_bivisor(repo, c.args);
+        ASSERT_TRUE(t->wait_until([&] {
+            return t->row_text(0).find(" vs. ") != std::string::npos;
+        })) << c.args
+            << ": " << t->row_text(0) << t->output();
+        wait_first_screen(*t);
+        EXPECT_EQ(t->text(0, 2, static_cast<int>(c.title.size()) + 2), c.title + "  ") << c.args;
+        const bool reverse = c.args[0] == '-';
+        EXPECT_EQ(t->text(18, 6, 20), reverse ? " f i r m w a r e - 2" : " f i r m w a r e - 1");
+        EXPECT_EQ(t->text(18, 43, 20), reverse ? " f i r m w a r e - 1" : " f i r m w a r e - 2");
+        t->send("q");
+        EXPECT_EQ(t->wait_exit(), 0) << c.args;
+    }
+}
+
+TEST(Git, NamesThatLookLikeOptionsStayNames) {
+    temp_dir dir;
+    const test_repo repo{dir};
+    ASSERT_EQ(repo.git("init -q"), 0);
+    repo.put("--help", "help-1");
+    repo.put("--align", "abc");
+    ASSERT_EQ(repo.git("add -- --help --align") | repo.git("commit -qm v"), 0);
+    // -R puts the working tree's file first: git hands over its path as it is.
+    repo.put("--help", "help-2");
+    const auto t = start_git_bivisor(repo, "-R");
+    ASSERT_TRUE(t->wait_until([&] { return t->row_text(0).find(" vs. ") != std::string::npos; }))
+        << t->row_text(0) << t->output();
+    wait_first_screen(*t);
+    EXPECT_EQ(t->text(0, 2, 28), "bivisor: --help vs. :--help ");
+    EXPECT_EQ(t->text(18, 6, 12), " h e l p - 2");
+    EXPECT_EQ(t->text(18, 43, 12), " h e l p - 1");
+    t->send("q");
+    EXPECT_EQ(t->wait_exit(), 0);
+
+    // The diff driver under `git diff -R` is handed the working tree's "--align" first.
+    ASSERT_EQ(repo.git("checkout -q -- --help"), 0);
+    repo.put("--align", "abX");
+    repo.put(".gitattributes", "* diff=bivisor\n");
+    const std::string out = dir.path("diff.txt");
+    ASSERT_EQ(repo.git("-c 'diff.bivisor.command=" + diff_driver_recipe(bivisor_path()) +
+                       "' diff -R >" + out + " 2>&1"),
+              0)
+        << read_file(out);
+    EXPECT_EQ(read_file(out), "--align\n0x2 1 0x2 1\n");
 }
 
 TEST(List, AlignedRegionsOfKnownPairs) {
