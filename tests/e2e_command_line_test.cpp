@@ -32,7 +32,7 @@ run_result run_bash(temp_dir &dir, const std::string &command) {
 
 // The README's diff driver, with this build's bivisor.
 std::string diff_driver_recipe(const std::string &program) {
-    return "f() { printf \"%s\\n\" \"$1\"; \"" + program +
+    return "f() { printf \"%s\\n\" \"$1\"\n    \"" + program +
            "\" --list --align -- \"$2\" \"$5\"; [ $? -le 1 ]; }; f";
 }
 
