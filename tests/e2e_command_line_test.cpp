@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -29,13 +30,55 @@ run_result run_bash(temp_dir &dir, const std::string &command) {
     return {WEXITSTATUS(status), read_file(out), read_file(err)};
 }
 
+// The README's diff driver, with this build's bivisor.
+std::string diff_driver_recipe(const std::string &program) {
+    return "f() { printf \"%s\\n\" \"$1\"\n    \"" + program +
+           "\" --list --align -- \"$2\" \"$5\"; [ $? -le 1 ]; }; f";
+}
+
+// A repository in dir/repo with its own identity and settings only.
+struct test_repo {
+    temp_dir &dir;
+    std::string root = dir.root() + "/repo";
+
+    // Runs git in the repository; its status.
+    int git(const std::string &args) const {
+        return std::system(
+            ("mkdir -p '" + root + "' && cd '" + root + "' && export GIT_CONFIG_NOSYSTEM=1 HOME='" +
+             dir.root() + "' && git -c user.name=t -c user.email=t@t -c init.defaultBranch=main " +
+             args)
+                .c_str());
+    }
+
+    // Writes a file of the working tree.
+    void put(const std::string &name, const std::string &bytes) const {
+        dir.file("repo/" + name, bytes);
+    }
+};
+
+std::string git_bivisor_path() {
+    const std::string program = bivisor_path();
+    return program.substr(0, program.rfind('/')) + "/git-bivisor";
+}
+
+// git bivisor with `args` in a terminal, from the repository.
+std::unique_ptr<term_session> start_git_bivisor(const test_repo &repo, const std::string &args) {
+    return std::make_unique<term_session>(
+        std::vector<std::string>{"-c", "cd \"$0\" && exec \"$1\" " + args, repo.root,
+                                 git_bivisor_path()},
+        25, 80, "screen-256color",
+        std::vector<std::string>{"GIT_CONFIG_NOSYSTEM=1", "HOME=" + repo.dir.root()}, "/bin/sh");
+}
+
 } // namespace
 
 TEST(CommandLine, HelpAndVersion) {
     for (const char *option : {"--help", "-h"}) {
         const run_result r = run_plain({option});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.substr(0, 37), "Usage:\n  bivisor file1 [file2]       ");
+        EXPECT_EQ(r.out.substr(0, r.out.find("Options")),
+                  "Usage:\n  bivisor [options] [--] file1 [file2]   (one name: the file with "
+                  "itself)\n");
         EXPECT_NE(r.out.find("\n  n, p "), std::string::npos); // the keys, in short
         EXPECT_EQ(r.err, "");
     }
@@ -56,22 +99,41 @@ TEST(CommandLine, UnknownOptionsAreRefusedWithTheUsage) {
     const std::string a = dir.file("a", "abc");
     const std::string usage =
         "Usage:\n"
-        "  bivisor file1 [file2]        compare two files (one name: with "
-        "itself)\n"
-        "  bivisor --list file1 file2   print where they differ, for scripts\n"
-        "  bivisor --list --align file1 file2\n"
-        "                               the same after lining up insertions\n"
-        "  bivisor --list [--align] --json file1 file2\n"
-        "                               the same as one JSON document\n"
-        "  bivisor --patch vcdiff|bps|ips [-o patch] file1 file2\n"
-        "                               a patch that turns file1 into file2\n"
-        "  bivisor --help | --version\n";
-    for (const char *option : {"-x", "--lsit", "-list", "--\033[2J"}) {
+        "  bivisor [options] [--] file1 [file2]   (one name: the file with itself)\n"
+        "Options, in any order before the names (-- ends them):\n"
+        "  -l, --list          print where the files differ, for scripts\n"
+        "  -a, --align         line up insertions and removals of the whole pair first\n"
+        "      --names A B     show A and B as the names of the files\n"
+        "      --json          with --list: the regions as one JSON document\n"
+        "      --patch FORMAT  write a patch from file1 to file2: vcdiff, bps, ips\n"
+        "  -o, --output FILE   with --patch: write it to FILE once complete\n"
+        "  -h, --help          this help\n"
+        "  -V, --version       the version\n";
+    for (const char *option : {"-x", "--lsit", "-list", "--\033[2J", "-la", "--list=1"}) {
         const run_result r = run_plain({option, a, a});
         EXPECT_EQ(r.status, 1) << option;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "bivisor: unknown option " + printable_name(option) + "\n" + usage);
+        // Also after other options; with --list anywhere among them a wrong
+        // line is trouble for the listing's caller, as its other wrong lines are.
+        const run_result late = run_plain({"--align", option, a, a});
+        EXPECT_EQ(late.status, 1) << option;
+        EXPECT_EQ(late.err, r.err);
+        for (const std::vector<std::string> &listing :
+             {std::vector<std::string>{"--list", option, a, a},
+              {option, "-l", a, a},
+              {"--patch", "bps", option, a, a}}) {
+            const run_result l = run_plain(listing);
+            EXPECT_EQ(l.status, 2) << option;
+            EXPECT_EQ(l.out, "");
+            EXPECT_EQ(l.err, r.err);
+        }
     }
+    // An option short of its arguments.
+    const run_result names = run_plain({"--names", "A"});
+    EXPECT_EQ(names.status, 1);
+    EXPECT_EQ(names.out, "");
+    EXPECT_EQ(names.err, "bivisor: --names needs more arguments\n" + usage);
     // After "--" it is a name; "-" alone is standard input.
     dir.file("-x", "dash");
     term_session t({"--", "-x", a}, 25, 80, "screen-256color", {}, nullptr, dir.root());
@@ -107,6 +169,74 @@ TEST(CommandLine, DoubleDashEndsOptionsAndDashIsStandardInput) {
     EXPECT_EQ(s.text(24, 2, 22), "Quit: q | Hex Mode: m ");
     s.send("q");
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(CommandLine, OptionsInAnyOrderAndDoubleDashAfterThem) {
+    temp_dir dir;
+    const std::string a = random_bytes(3000, 5);
+    const std::string path_a = dir.file("a", a);
+    const std::string path_b = dir.file("b", a.substr(0, 100) + "INSERTED" + a.substr(100));
+    // Every spelling lists the same aligned regions.
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"--list", "--align", path_a, path_b},
+                                               {"--align", "--list", path_a, path_b},
+                                               {"-a", "-l", path_a, path_b},
+                                               {"-l", "-a", "--", path_a, path_b}}) {
+        const std::string shown = ::testing::PrintToString(args);
+        const run_result r = run_plain(args);
+        EXPECT_EQ(r.status, 1) << shown;
+        EXPECT_EQ(r.out, "0x64 0 0x64 8\n") << shown;
+        EXPECT_EQ(r.err, "") << shown;
+    }
+    // "--" after the options, before names that look like options.
+    dir.file("--align", "abc");
+    dir.file("-l", "abd");
+    const run_result dashes =
+        run_bash(dir, "cd " + dir.root() + " && " + bivisor_path() + " --list -- --align -l");
+    EXPECT_EQ(dashes.status, 1);
+    EXPECT_EQ(dashes.out, "0x2 1\n");
+    EXPECT_EQ(dashes.err, "");
+}
+
+TEST(CommandLine, AlignOpensTheViewerAligned) {
+    temp_dir dir;
+    const std::string a = random_bytes(3000, 5);
+    const std::string path_a = dir.file("a", a);
+    const std::string path_b = dir.file("b", a.substr(0, 100) + "INSERTED" + a.substr(100));
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"--align", path_a, path_b}, {"-a", "--", path_a, path_b}}) {
+        term_session t(args, 25, 80);
+        wait_first_screen(t);
+        // The names row says so at once, and B's column shows its own offsets.
+        EXPECT_EQ(t.text(17, 0, 60), "         a                                    b aligned     ")
+            << args[0];
+        t.send("g100\n");
+        ASSERT_TRUE(t.wait_until([&] { return t.text(18, 2, 5) == "0x064"; })) << t.row_text(18);
+        // A's byte at 0x64 stands beside B's at 0x6c, after the insertion.
+        EXPECT_EQ(t.text(18, 39, 5), "0x06c");
+        EXPECT_EQ(t.text(18, 9, 29), t.text(18, 46, 29));
+        t.send("q");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
+TEST(CommandLine, NamesSetTheTitlesShownForTheFilesOpened) {
+    temp_dir dir;
+    const std::string a = dir.file("a.bin", "firmware-1");
+    const std::string b = dir.file("b.bin", "firmware-2");
+    term_session t({"--names", "HEAD~1:fw/fw.bin", "e\033[31mvil", "--", a, b}, 25, 80);
+    wait_first_screen(t);
+    // The title shows both names in full, escaped like any name; the names
+    // row their last parts; the bytes are those of the files given.
+    EXPECT_EQ(t.row_text(0).substr(0, 44), "  bivisor: HEAD~1:fw/fw.bin vs. e^[[31mvil  ");
+    EXPECT_EQ(t.text(17, 0, 58), "       fw.bin                               e^[[31mvil    ");
+    EXPECT_EQ(t.text(18, 6, 20), " f i r m w a r e - 1");
+    EXPECT_EQ(t.text(18, 43, 20), " f i r m w a r e - 2");
+    t.send("/2\n");
+    ASSERT_TRUE(t.wait_until([&] { return t.row_text(24).find("Found") != std::string::npos; }));
+    EXPECT_NE(t.row_text(24).find("Found in e^[[31mvil"), std::string::npos) << t.row_text(24);
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 TEST(List, RegionsOfKnownPairs) {
@@ -368,13 +498,13 @@ TEST(Git, GitBivisorShowsEachChangedFileAndAMissingSideAsEmpty) {
     ASSERT_TRUE(t.wait_until([&] { return t.row_text(0).find(" vs. ") != std::string::npos; }))
         << t.row_text(0);
     wait_first_screen(t);
-    EXPECT_NE(t.row_text(0).find("fw.bin vs. "), std::string::npos) << t.row_text(0);
+    EXPECT_EQ(t.text(0, 0, 37), "  bivisor: HEAD~1:fw.bin vs. fw.bin  ");
     EXPECT_EQ(t.text(18, 6, 20), " f i r m w a r e - 1");
     EXPECT_EQ(t.text(18, 43, 20), " f i r m w a r e - 2");
     EXPECT_EQ(t.cell(18, 43 + 18).bg, RED);
     t.send("q");
     // Then the added file, against /dev/null: an empty side.
-    ASSERT_TRUE(t.wait_until([&] { return t.text(0, 2, 23) == "bivisor: /dev/null vs. "; }))
+    ASSERT_TRUE(t.wait_until([&] { return t.text(0, 2, 30) == "bivisor: /dev/null vs. new.bin"; }))
         << t.row_text(0);
     wait_first_screen(t);
     EXPECT_EQ(t.text(18, 6, 6), "      ");
@@ -385,14 +515,88 @@ TEST(Git, GitBivisorShowsEachChangedFileAndAMissingSideAsEmpty) {
     // `git diff` through a diff driver that lists the regions; it exits 0
     // unless bivisor is in trouble, since git takes any other status as failure.
     dir.file("repo/.gitattributes", "*.bin diff=bivisor\n");
-    const std::string driver =
-        "f() { echo \"$1\"; \"" + program + "\" --list \"$2\" \"$5\"; [ $? -le 1 ]; }; f";
+    const std::string driver = diff_driver_recipe(program);
     const std::string out = dir.path("diff.txt");
     ASSERT_EQ(
         std::system((git + "-c 'diff.bivisor.command=" + driver + "' diff HEAD~1 >" + out + " 2>&1")
                         .c_str()),
         0);
-    EXPECT_EQ(read_file(out), "fw.bin\n0x9 1\nnew.bin\n0x0 3\n");
+    EXPECT_EQ(read_file(out), "fw.bin\n0x9 1 0x9 1\nnew.bin\n0x0 0 0x0 3\n");
+}
+
+TEST(Git, GitBivisorOpensTheViewerWhateverDiffDriversAreSetTitledByRevision) {
+    temp_dir dir;
+    const test_repo repo{dir};
+    ASSERT_EQ(repo.git("init -q"), 0);
+    for (const char *version : {"firmware-1", "firmware-2", "firmware-3"}) {
+        repo.put("fw.bin", version);
+        ASSERT_EQ(repo.git("add fw.bin") | repo.git("commit -qm v"), 0);
+    }
+    // Both recipes set: the diff driver for *.bin and bivisor as a difftool.
+    repo.put(".gitattributes", "*.bin diff=bivisor\n");
+    ASSERT_EQ(repo.git("config diff.bivisor.command '" + diff_driver_recipe(bivisor_path()) + "'"),
+              0);
+    ASSERT_EQ(repo.git("config difftool.bivisor.cmd '\"" + std::string(bivisor_path()) +
+                       "\" -- \"$LOCAL\" \"$REMOTE\"'"),
+              0);
+    ASSERT_EQ(repo.git("config diff.other.command false"), 0); // set, though no file uses it
+    const std::string out = dir.path("diff.txt");
+    ASSERT_EQ(repo.git("diff HEAD~2 HEAD~1 >" + out), 0);
+    EXPECT_EQ(read_file(out), "fw.bin\n0x9 1 0x9 1\n");
+
+    struct titles_case {
+        std::string args;
+        std::string title;
+    };
+    const titles_case cases[] = {
+        {"HEAD~2 HEAD~1", "bivisor: HEAD~2:fw.bin vs. HEAD~1:fw.bin"},
+        {"-R HEAD~2..HEAD~1 -- fw.bin", "bivisor: HEAD~1:fw.bin vs. HEAD~2:fw.bin"},
+    };
+    for (const titles_case &c : cases) {
+        const auto t = start_git_bivisor(repo, c.args);
+        ASSERT_TRUE(t->wait_until([&] {
+            return t->row_text(0).find(" vs. ") != std::string::npos;
+        })) << c.args
+            << ": " << t->row_text(0) << t->output();
+        wait_first_screen(*t);
+        EXPECT_EQ(t->text(0, 2, static_cast<int>(c.title.size()) + 2), c.title + "  ") << c.args;
+        const bool reverse = c.args[0] == '-';
+        EXPECT_EQ(t->text(18, 6, 20), reverse ? " f i r m w a r e - 2" : " f i r m w a r e - 1");
+        EXPECT_EQ(t->text(18, 43, 20), reverse ? " f i r m w a r e - 1" : " f i r m w a r e - 2");
+        t->send("q");
+        EXPECT_EQ(t->wait_exit(), 0) << c.args;
+    }
+}
+
+TEST(Git, NamesThatLookLikeOptionsStayNames) {
+    temp_dir dir;
+    const test_repo repo{dir};
+    ASSERT_EQ(repo.git("init -q"), 0);
+    repo.put("--help", "help-1");
+    repo.put("--align", "abc");
+    ASSERT_EQ(repo.git("add -- --help --align") | repo.git("commit -qm v"), 0);
+    // -R puts the working tree's file first: git hands over its path as it is.
+    repo.put("--help", "help-2");
+    const auto t = start_git_bivisor(repo, "-R");
+    ASSERT_TRUE(t->wait_until([&] { return t->row_text(0).find(" vs. ") != std::string::npos; }))
+        << t->row_text(0) << t->output();
+    wait_first_screen(*t);
+    EXPECT_EQ(t->text(0, 2, 28), "bivisor: --help vs. :--help ");
+    EXPECT_EQ(t->text(18, 6, 12), " h e l p - 2");
+    EXPECT_EQ(t->text(18, 43, 12), " h e l p - 1");
+    t->send("q");
+    EXPECT_EQ(t->wait_exit(), 0);
+
+    // The diff driver under `git diff -R` is handed the working tree's "--align" first.
+    ASSERT_EQ(repo.git("checkout -q -- --help"), 0);
+    repo.put("--align", "abX");
+    repo.put(".gitattributes", "* diff=bivisor\n");
+    const std::string out = dir.path("diff.txt");
+    ASSERT_EQ(repo.git("-c 'diff.bivisor.command=" + diff_driver_recipe(bivisor_path()) +
+                       "' diff -R >" + out + " 2>&1"),
+              0)
+        << read_file(out);
+    EXPECT_EQ(read_file(out), "--align\n0x2 1 0x2 1\n");
 }
 
 TEST(List, AlignedRegionsOfKnownPairs) {

@@ -308,3 +308,20 @@ TEST(ScreenPictures, WideNamesAndALongTitleThatGoesOnBelow) {
     EXPECT_EQ(text[8], "        ünï  字字字 ");
     EXPECT_EQ(looks[8], ".......fffffffffffff");
 }
+
+TEST(ScreenPictures, TitlesStandInForTheNamesAndAMapNotBuiltYetIsLeftBlank) {
+    screen_fixture f(TWENTY, SIXTEEN, 16, 40);
+    f.a.title = "HEAD~1:dir/a.bin";
+    f.b.title = ":b\033.bin";
+    // The viewer opening aligned draws nothing of a map before its first build.
+    f.state.map = cell_map{};
+    const screen_frame frame = f.compose();
+    const std::vector<std::string> text = frame_text_lines(frame);
+    const std::vector<std::string> looks = frame_look_lines(frame);
+    EXPECT_EQ(text[0].substr(0, 30), "  bivisor: HEAD~1:dir/a.bin vs");
+    EXPECT_EQ(text[8], "        a.bin          :b^[.bin         ");
+    EXPECT_EQ(text[9], "  0x00  A B C D E F    A B C D x F      ");
+    for (int row = 2; row < 7; ++row) {
+        EXPECT_EQ(looks[static_cast<size_t>(row)], std::string(40, '.')) << row;
+    }
+}

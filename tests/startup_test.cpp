@@ -8,53 +8,163 @@
 
 namespace {
 
-// The names of the parsed line, copied while the arguments they point into live.
-std::pair<command_action, std::vector<std::string>> parsed(std::vector<std::string> args) {
+// What a parsed line asks for, its strings copied while the arguments they point into live.
+struct parsed_line {
+    command_action action;
+    std::vector<std::string> names;
+    bool align;
+    std::vector<std::string> titles;
+    bool list;
+};
+
+parsed_line parsed(std::vector<std::string> args) {
     args.insert(args.begin(), "bivisor");
     std::vector<char *> argv;
     for (std::string &a : args) {
         argv.push_back(a.data());
     }
     const command_line line = parse_command_line(static_cast<int>(argv.size()), argv.data());
-    return {line.action, {line.names.begin(), line.names.end()}};
+    return {line.action,
+            {line.names.begin(), line.names.end()},
+            line.align,
+            {line.titles.begin(), line.titles.end()},
+            line.list};
 }
 
 } // namespace
 
-TEST(CommandLine, OptionsOnlyFirstAndDoubleDashEndsThem) {
+TEST(CommandLine, OptionsInAnyOrderBeforeTheNames) {
+    using enum command_action;
     struct line_case {
         std::vector<std::string> args;
         command_action action;
         std::vector<std::string> names;
+        bool align = false;
+        std::vector<std::string> titles = {};
     };
     const line_case cases[] = {
-        {{}, command_action::missing_names, {}},
-        {{"--help"}, command_action::help, {}},
-        {{"-h", "a"}, command_action::help, {}},
-        {{"--version"}, command_action::version, {}},
-        {{"-V"}, command_action::version, {}},
-        {{"--list", "a", "b"}, command_action::list, {"a", "b"}},
-        {{"-l", "a"}, command_action::list, {"a"}},
-        {{"--list", "a", "b", "c"}, command_action::list, {"a", "b", "c"}},
-        {{"--list", "--align", "a", "b"}, command_action::list, {"a", "b"}},
-        {{"a"}, command_action::compare, {"a"}},
-        {{"a", "b", "c"}, command_action::compare, {"a", "b"}},
-        {{"a", "--help"}, command_action::compare, {"a", "--help"}},
-        {{"--", "--help"}, command_action::compare, {"--help"}},
-        {{"--", "-", "--version"}, command_action::compare, {"-", "--version"}},
-        {{"--"}, command_action::missing_names, {}},
-        {{"-"}, command_action::compare, {"-"}},
-        {{"--", "--"}, command_action::compare, {"--"}},
-        {{"-x", "a", "b"}, command_action::unknown_option, {"-x"}},
-        {{"--lists", "a", "b"}, command_action::unknown_option, {"--lists"}},
-        {{"---"}, command_action::unknown_option, {"---"}},
-        {{"--", "-x", "b"}, command_action::compare, {"-x", "b"}},
-        {{"a", "-x"}, command_action::compare, {"a", "-x"}},
+        {{}, missing_names, {}},
+        {{"--help"}, help, {}},
+        {{"-h", "a"}, help, {}},
+        {{"--version"}, version, {}},
+        {{"-V"}, version, {}},
+        {{"--list", "a", "b"}, list, {"a", "b"}},
+        {{"-l", "a"}, list, {"a"}},
+        {{"--list", "a", "b", "c"}, list, {"a", "b", "c"}},
+        {{"--list", "--align", "a", "b"}, list, {"a", "b"}, true},
+        {{"--align", "--list", "a", "b"}, list, {"a", "b"}, true},
+        {{"-a", "-l", "a", "b"}, list, {"a", "b"}, true},
+        {{"--align", "a", "b"}, compare, {"a", "b"}, true},
+        {{"-a", "a"}, compare, {"a"}, true},
+        {{"--list", "--", "a", "b"}, list, {"a", "b"}},
+        {{"-l", "-a", "--", "--align", "-"}, list, {"--align", "-"}, true},
+        {{"--align", "--", "--help"}, compare, {"--help"}, true},
+        {{"--list", "--help", "a", "b"}, help, {}},
+        {{"a"}, compare, {"a"}},
+        {{"a", "b", "c"}, compare, {"a", "b"}},
+        {{"a", "--help"}, compare, {"a", "--help"}},
+        {{"a", "--align", "b"}, compare, {"a", "--align"}},
+        {{"--", "--help"}, compare, {"--help"}},
+        {{"--", "-", "--version"}, compare, {"-", "--version"}},
+        {{"--"}, missing_names, {}},
+        {{"--align"}, missing_names, {}, true},
+        {{"-"}, compare, {"-"}},
+        {{"-", "--align"}, compare, {"-", "--align"}},
+        {{"--", "--"}, compare, {"--"}},
+        {{"--names", "A", "B", "a", "b"}, compare, {"a", "b"}, false, {"A", "B"}},
+        {{"-a", "--names", "--help", "-x", "--", "-a"}, compare, {"-a"}, true, {"--help", "-x"}},
+        {{"--names", "A", "B", "--list", "a", "b"}, list, {"a", "b"}, false, {"A", "B"}},
+        {{"--names", "A"}, missing_value, {"--names"}},
+        {{"-a", "--names"}, missing_value, {"--names"}},
+        {{"-x", "a", "b"}, unknown_option, {"-x"}},
+        {{"--align", "-x", "a", "b"}, unknown_option, {"-x"}},
+        {{"-x", "--help"}, unknown_option, {"-x"}},
+        {{"--help", "-x"}, help, {}},
+        {{"--lists", "a", "b"}, unknown_option, {"--lists"}},
+        {{"-la", "a", "b"}, unknown_option, {"-la"}},
+        {{"--list=x", "a", "b"}, unknown_option, {"--list=x"}},
+        {{"--names=A", "B", "a"}, unknown_option, {"--names=A"}},
+        {{"---"}, unknown_option, {"---"}},
+        {{"--", "-x", "b"}, compare, {"-x", "b"}},
+        {{"a", "-x"}, compare, {"a", "-x"}},
     };
     for (const line_case &c : cases) {
-        const auto [action, names] = parsed(c.args);
-        EXPECT_EQ(action, c.action) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(names, c.names) << ::testing::PrintToString(c.args);
+        const parsed_line p = parsed(c.args);
+        const std::string args = ::testing::PrintToString(c.args);
+        EXPECT_EQ(p.action, c.action) << args;
+        EXPECT_EQ(p.names, c.names) << args;
+        if (p.action == compare || p.action == list || p.action == missing_names) {
+            EXPECT_EQ(p.align, c.align) << args;
+            EXPECT_EQ(p.titles, c.titles) << args;
+        }
+    }
+}
+
+TEST(CommandLine, ListingAndPatchOptionsInAnyOrder) {
+    struct export_case {
+        std::vector<std::string> args;
+        command_action action;
+        bool json;
+        std::string format; // "" for none
+        std::string output; // "" for none
+    };
+    const export_case cases[] = {
+        {{"--list", "--json", "a", "b"}, command_action::list, true, "", ""},
+        {{"--json", "-a", "-l", "a", "b"}, command_action::list, true, "", ""},
+        {{"--patch", "bps", "-o", "p", "a", "b"}, command_action::patch, false, "bps", "p"},
+        {{"-o", "p", "--patch=vcdiff", "--", "a", "b"},
+         command_action::patch,
+         false,
+         "vcdiff",
+         "p"},
+        {{"--output=p", "--patch", "-x", "a", "b"}, command_action::patch, false, "-x", "p"},
+        {{"--patch"}, command_action::missing_value, false, "--patch", ""},
+    };
+    for (const export_case &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "bivisor");
+        std::vector<char *> argv;
+        for (std::string &a : args) {
+            argv.push_back(a.data());
+        }
+        const command_line line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+        const std::string shown = ::testing::PrintToString(c.args);
+        EXPECT_EQ(line.action, c.action) << shown;
+        EXPECT_EQ(line.json, c.json) << shown;
+        EXPECT_EQ(line.patch_format != nullptr ? line.patch_format : "", c.format) << shown;
+        EXPECT_EQ(line.output != nullptr ? line.output : "", c.output) << shown;
+        if (c.action == command_action::patch) {
+            EXPECT_EQ(std::vector<std::string>(line.names.begin(), line.names.end()),
+                      (std::vector<std::string>{"a", "b"}))
+                << shown;
+        }
+    }
+}
+
+TEST(CommandLine, ARefusedLineKnowsWhetherItAskedForAListing) {
+    // A listing's wrong command line is trouble (status 2), not "they differ".
+    EXPECT_TRUE(parsed({"--list", "-x", "a", "b"}).list);
+    EXPECT_TRUE(parsed({"-x", "-l", "a", "b"}).list);
+    EXPECT_TRUE(parsed({"-l", "--names", "A"}).list);
+    EXPECT_FALSE(parsed({"-x", "a", "-l"}).list); // after the first name, -l is a name
+    EXPECT_FALSE(parsed({"--align", "-x", "a", "b"}).list);
+}
+
+TEST(CommandLine, EveryUsageLineFitsEightyColumns) {
+    const std::string help = help_text();
+    for (const std::string &text : {usage_text(), help.substr(0, help.find("Keys:"))}) {
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+        }
+        EXPECT_EQ(start, text.size()); // every line ends
+    }
+    // Each option is one line of the usage, with its values.
+    for (const option_entry &o : option_table()) {
+        const std::string shown =
+            std::string(o.long_name) + (o.value_count > 0 ? " " : "") + o.values;
+        EXPECT_NE(usage_text().find(shown + "  "), std::string::npos) << shown;
+        EXPECT_NE(usage_text().find(o.help), std::string::npos) << o.help;
     }
 }
 

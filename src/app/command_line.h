@@ -16,20 +16,46 @@ enum class command_action {
     version,        // --version, -V
     missing_names,  // no file name
     unknown_option, // names[0] begins with "-" but is no option
+    missing_value,  // names[0] is an option given fewer arguments than it takes
 };
 
 struct command_line {
     command_action action = command_action::missing_names;
-    std::vector<const char *> names;    // the file names (and for list, all that follow it)
-    bool align = false;                 // list: the regions of the whole-pair alignment
+    std::vector<const char *> names;    // the file names (and for list, all that follow them)
+    bool list = false;                  // --list was given (also when the line is refused)
+    bool align = false;                 // the regions or the view of the whole-pair alignment
+    std::vector<const char *> titles;   // --names: the names shown for both files, or none
     bool json = false;                  // list: one JSON document rather than lines
-    const char *patch_format = nullptr; // patch: the format's name as given
+    const char *patch_format = nullptr; // patch: the format's name as given (also when refused)
     const char *output = nullptr;       // patch: -o FILE; null for standard output
 };
 
-// Options are recognised only as the first argument; "--" there ends them,
-// so that a file may be named like an option. Arguments after the second
-// name are ignored by the viewer.
+// One option of the command line: adding an option is adding one of these
+// to the table in command_line.cpp.
+struct option_entry {
+    const char *short_name; // "-l", or "" when it has none
+    const char *long_name;  // "--list"
+    int value_count;        // how many arguments follow it; OPTIONAL_VALUE: one, after "=" only
+    const char *values;     // those arguments as the usage names them ("A B"), or ""
+    const char *help;       // what it does, for the usage
+    // Records the option, given its values (an optional value absent: null).
+    // An option that sets line.action decides the line: the parsing ends there.
+    void (*apply)(command_line &line, const char *arg, char *const *values);
+};
+
+// The value_count of an option whose one value is optional and comes after
+// "=" ("--opt" or "--opt=VALUE").
+constexpr int OPTIONAL_VALUE = -1;
+
+// The options, in the order the usage lists them.
+const std::vector<option_entry> &option_table();
+
+// Options come first, in any order; "--" ends them, and so does the first
+// argument that is not one (a name; "-" alone is standard input), so that
+// every argument after the first name is a name too. A single-valued long
+// option also takes its value after "=" ("--opt=VALUE"). --help and
+// --version (any option that sets the action) end the parsing where they
+// stand. Arguments after the second name are ignored by the viewer.
 command_line parse_command_line(int argc, char **argv);
 
 // The usage lines that open the help, also shown after a command line it cannot take.

@@ -41,9 +41,14 @@ int main(int argc, char **argv) {
         printf("%s%s", "Arguments missing.\n", "Usage:\n  bivisor file1 [file2]\n");
         return 1;
     case command_action::unknown_option:
-        fprintf(stderr, "bivisor: unknown option %s\n%s", printable_name(line.names[0]).c_str(),
-                usage_text().c_str());
-        return 1;
+    case command_action::missing_value:
+        fprintf(stderr,
+                line.action == command_action::unknown_option
+                    ? "bivisor: unknown option %s\n%s"
+                    : "bivisor: %s needs more arguments\n%s",
+                printable_name(line.names[0]).c_str(), usage_text().c_str());
+        // A script's caller reads 1 as "the files differ": its wrong line is trouble.
+        return line.list || line.patch_format != nullptr ? 2 : 1;
     case command_action::compare:
         break;
     }
@@ -51,6 +56,10 @@ int main(int argc, char **argv) {
     file_side side_b;
     side_a.name = line.names[0];
     side_b.name = line.names.size() >= 2 ? line.names[1] : line.names[0];
+    if (line.titles.size() == 2) {
+        side_a.title = line.titles[0];
+        side_b.title = line.titles[1];
+    }
 
     const bool progress = isatty(STDERR_FILENO) != 0;
     const input input_a = open_input(side_a.name, progress);
@@ -70,7 +79,7 @@ int main(int argc, char **argv) {
     side_b.size = stream_size(side_b.stream);
     const uint64_t max_size = compared_extent(side_a.size, side_b.size, 0);
 
-    const int status = run_viewer(side_a, side_b, max_size);
+    const int status = run_viewer(side_a, side_b, max_size, line.align);
     fclose(side_a.stream);
     fclose(side_b.stream);
     return status;

@@ -184,7 +184,7 @@ void aligned_find(viewer_state &state, loop_context &loop, bool forward, bool ag
     }
     const bool wrapped = forward ? best->position < start : best->position >= start;
     state.top_offset = best->position;
-    state.message = found_text(best->sides, wrapped, state.side_a->name, state.side_b->name);
+    state.message = found_text(best->sides, wrapped, shown_name(*state.side_a), shown_name(*state.side_b));
 }
 
 void aligned_go_to(viewer_state &state, const std::string &text) {

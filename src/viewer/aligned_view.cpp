@@ -132,6 +132,6 @@ void draw_aligned_names_row(screen_frame &frame, const viewer_state &state, int 
         text += "   ";
         return text;
     };
-    put_text(frame, row, g.side_a, field(state.side_a->name, ""), look::frame);
-    put_text(frame, row, g.side_b, field(state.side_b->name, " aligned"), look::frame);
+    put_text(frame, row, g.side_a, field(shown_name(*state.side_a), ""), look::frame);
+    put_text(frame, row, g.side_b, field(shown_name(*state.side_b), " aligned"), look::frame);
 }

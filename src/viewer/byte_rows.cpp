@@ -236,8 +236,8 @@ void draw_names_row(screen_frame &frame, int row, const file_side &side_a, const
         text += "   ";
         return text;
     };
-    const std::string a = field(side_a.name, "");
-    const std::string b = field(side_b.name, shift_label(shift));
+    const std::string a = field(shown_name(side_a), "");
+    const std::string b = field(shown_name(side_b), shift_label(shift));
     // Each name is cut where the row ends, never wrapping over the byte rows;
     // side B's, put last, covers any overlap.
     const int cols = frame.cols;

@@ -14,6 +14,10 @@
 
 void draw_map(screen_frame &frame, int x, int y, const cell_map &map,
               const std::vector<uint8_t> &states, uint64_t top_offset) {
+    // A map not built yet (the viewer opening aligned) has no cells to draw.
+    if (map.cell_count == 0) {
+        return;
+    }
     // A map row goes in as one run of coloured blanks, each look that of its
     // cell's state; the cursor cell is put over it afterwards, so it shows
     // whatever its state.

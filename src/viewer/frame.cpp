@@ -41,7 +41,7 @@ void draw_frame(screen_frame &frame, const file_side &side_a, const file_side &s
     // A long title goes on into the row below, which is blank, and no
     // further: the body's rows are the body's.
     const std::string title =
-        "bivisor: " + display_name(side_a.name) + " vs. " + display_name(side_b.name);
+        "bivisor: " + display_name(shown_name(side_a)) + " vs. " + display_name(shown_name(side_b));
     const std::string first = cut_to_columns(title, l.title_width);
     put_text(frame, l.top_bar, l.title_col, first, look::frame, true);
     const std::string second =

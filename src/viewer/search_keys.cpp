@@ -108,7 +108,7 @@ void find_typed(viewer_state &state, loop_context &loop, bool forward, const std
     if (found.found) {
         state.top_offset = found.offset;
         state.message =
-            found_text(found.sides, found.wrapped, state.side_a->name, state.side_b->name);
+            found_text(found.sides, found.wrapped, shown_name(*state.side_a), shown_name(*state.side_b));
     } else if (found.outcome == task_outcome::finished) {
         ring_bell();
         state.message = refusal_text("Not found: ", state.last_pattern_text);

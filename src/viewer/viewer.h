@@ -34,10 +34,16 @@
 
 // One compared file.
 struct file_side {
-    const char *name = nullptr; // exactly as typed on the command line
-    FILE *stream = nullptr;     // opened "rb"; the viewer reads it but never closes it
-    uint64_t size = 0;          // bytes, taken at start-up
+    const char *name = nullptr;  // exactly as typed on the command line
+    FILE *stream = nullptr;      // opened "rb"; the viewer reads it but never closes it
+    uint64_t size = 0;           // bytes, taken at start-up
+    const char *title = nullptr; // shown instead of the name (--names), or null
 };
+
+// The name the screen shows for a file: its title when it has one, else its name.
+inline const char *shown_name(const file_side &side) {
+    return side.title != nullptr ? side.title : side.name;
+}
 
 // Colour pairs; the first three equal the cell state codes, and each equals
 // the number of its look (screen_frame.h).
@@ -95,7 +101,9 @@ pair_source source_of(const viewer_state &state);
 // Runs the interactive viewer until the user quits; returns the exit status
 // (0 after a quit, 1 when the terminal refuses colours, goes away or is too
 // small, or memory runs out).
-int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_size);
+// With `open_aligned` the pair is aligned first, as the key "a" does.
+int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_size,
+               bool open_aligned = false);
 
 // True when a screen of rows x cols is large enough to draw on.
 bool screen_big_enough(int rows, int cols);

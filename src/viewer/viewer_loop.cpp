@@ -199,7 +199,8 @@ int end_viewer(const loop_context &loop) {
 
 } // namespace
 
-int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_size) {
+int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_size,
+               bool open_aligned) {
     save_terminal_modes();
     // Names are shown in the user's locale (messages and numbers stay as they are).
     setlocale(LC_CTYPE, "");
@@ -219,6 +220,17 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
     state.side_a = &side_a;
     state.side_b = &side_b;
     state.max_size = max_size;
+    if (open_aligned) {
+        // Aligned before any map is built: the fixed view's map would be
+        // thrown away unseen. A cancelled or failed alignment leaves the
+        // fixed view, with its word on the bottom bar.
+        const screen_size size = terminal_size();
+        state.rows = size.rows;
+        state.cols = size.cols;
+        if (screen_big_enough(state.rows, state.cols)) {
+            toggle_alignment(state, loop);
+        }
+    }
     if (build_for_screen(state, loop) != build_result::done) {
         return end_viewer(loop);
     }
