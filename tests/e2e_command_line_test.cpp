@@ -63,6 +63,8 @@ TEST(CommandLine, UnknownOptionsAreRefusedWithTheUsage) {
         "                               the same after lining up insertions\n"
         "  bivisor --list [--align] --json file1 file2\n"
         "                               the same as one JSON document\n"
+        "  bivisor --list [--align] --parts file1 file2\n"
+        "                               each line ends with the parts of A and B\n"
         "  bivisor --patch vcdiff|bps|ips [-o patch] file1 file2\n"
         "                               a patch that turns file1 into file2\n"
         "  bivisor --help | --version\n";

@@ -27,6 +27,8 @@ command_line parse_command_line(int argc, char **argv) {
                     line.align = true;
                 } else if (flag == "--json") {
                     line.json = true;
+                } else if (flag == "--parts") {
+                    line.parts = true;
                 } else {
                     break;
                 }
@@ -72,6 +74,8 @@ std::string usage_text() {
            "                               the same after lining up insertions\n"
            "  bivisor --list [--align] --json file1 file2\n"
            "                               the same as one JSON document\n"
+           "  bivisor --list [--align] --parts file1 file2\n"
+           "                               each line ends with the parts of A and B\n"
            "  bivisor --patch vcdiff|bps|ips [-o patch] file1 file2\n"
            "                               a patch that turns file1 into file2\n"
            "  bivisor --help | --version\n";
@@ -88,6 +92,12 @@ std::string help_text() {
                        "1 when they differ, 2 on trouble. With --align each line gives A's\n"
                        "offset and length, then B's (0x1234 9 0x1300 12): a length of 0 on\n"
                        "one side is an insertion into B or a removal from A.\n"
+                       "\n"
+                       "--parts ends each line with the part of A and the part of B where the\n"
+                       "region starts (0x2c4f0 12 .rodata .rodata): ELF sections, tar and zip\n"
+                       "members, PNG chunks, MBR and GPT partitions, read from each file's\n"
+                       "headers; - for none. A name's spaces and control characters are C\n"
+                       "escapes (IDAT\\x20#3). At most 100000 parts of a file are read.\n"
                        "\n"
                        "--patch writes VCDIFF (xdelta3 -d -s file1 patch applies it), BPS or\n"
                        "IPS (files up to 16 MiB, the second no shorter) to standard output or,\n"

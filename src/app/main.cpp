@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
         puts(VERSION_TEXT);
         return 0;
     case command_action::list:
-        return run_list(line.names, line.align, line.json);
+        return run_list(line.names, line.align, line.json, line.parts);
     case command_action::patch:
         return run_patch(line.patch_format, line.names, line.output);
     case command_action::missing_names:

@@ -2,6 +2,8 @@
 // finding the part at an offset, and writing part names for scripts.
 #include "parts.h"
 
+#include "names.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unistd.h>
@@ -161,20 +163,25 @@ std::string_view part_name(const parts_table &table, const file_part &p) {
     return std::string_view(table.names).substr(p.name_at, p.name_size);
 }
 
-std::string_view part_at(const parts_table &table, uint64_t offset) {
-    if (!table.structured) {
-        return {};
-    }
+const file_part *part_holding(const parts_table &table, uint64_t offset) {
     const auto after =
         std::upper_bound(table.parts.begin(), table.parts.end(), offset,
                          [](uint64_t o, const file_part &p) { return o < p.offset; });
     if (after != table.parts.begin()) {
         const file_part &p = *(after - 1);
         if (offset - p.offset < p.length) {
-            return part_name(table, p);
+            return &p;
         }
     }
-    return "outside any part";
+    return nullptr;
+}
+
+std::string_view part_at(const parts_table &table, uint64_t offset) {
+    if (!table.structured) {
+        return {};
+    }
+    const file_part *p = part_holding(table, offset);
+    return p != nullptr ? part_name(table, *p) : "outside any part";
 }
 
 parts_table read_parts(int fd, uint64_t size) {
@@ -239,4 +246,48 @@ std::string list_part_name(std::string_view name) {
         ++i;
     }
     return out;
+}
+
+std::string list_part_at(const parts_table &table, uint64_t offset) {
+    const file_part *p = part_holding(table, offset);
+    return p != nullptr ? list_part_name(part_name(table, *p)) : "-";
+}
+
+std::string shown_part_at(const parts_table &table, uint64_t offset, uint64_t size) {
+    if (offset >= size) {
+        return {};
+    }
+    return display_name(part_at(table, offset));
+}
+
+std::string part_suffix(const parts_table &a, uint64_t offset_a, uint64_t size_a,
+                        const parts_table &b, uint64_t offset_b, uint64_t size_b, int columns) {
+    const std::string name_a = shown_part_at(a, offset_a, size_a);
+    const std::string name_b = shown_part_at(b, offset_b, size_b);
+    // One name: the same on both sides, or only one side has a part there.
+    std::string words;
+    std::string only;
+    if (name_a.empty() && name_b.empty()) {
+        return {};
+    } else if (name_b.empty() || name_a == name_b) {
+        words = " in ";
+        only = name_a;
+    } else if (name_a.empty()) {
+        words = " in B ";
+        only = name_b;
+    }
+    if (!only.empty()) {
+        const int room = columns - static_cast<int>(words.size());
+        return room > 0 ? words + cut_to_columns(only, room) : std::string();
+    }
+    int room = columns - static_cast<int>(std::string_view(" in A , B ").size());
+    if (room < 2) {
+        return {};
+    }
+    // Each name has half the room, and a short one leaves the rest to the
+    // other (a name's bytes are at least its columns).
+    const std::string shown_a =
+        cut_to_columns(name_a, std::max(room / 2, room - static_cast<int>(name_b.size())));
+    room -= static_cast<int>(shown_a.size());
+    return " in A " + shown_a + ", B " + cut_to_columns(name_b, room);
 }

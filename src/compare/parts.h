@@ -38,6 +38,9 @@ struct parts_table {
 // The name of one part of the table.
 std::string_view part_name(const parts_table &table, const file_part &p);
 
+// The part that holds `offset`; nullptr when none does.
+const file_part *part_holding(const parts_table &table, uint64_t offset);
+
 // The name of the part that holds `offset`: "outside any part" for a byte of
 // a structured file outside every part (or past its parts' end); empty when
 // the file has no structure.
@@ -53,6 +56,22 @@ parts_table read_parts(int fd, uint64_t size);
 // bytes that are not UTF-8) as C escapes ("IDAT\x20#3", "a\\b", "\n");
 // "-" for an empty name.
 std::string list_part_name(std::string_view name);
+
+// A part as the listing ends its lines with it: list_part_name of the part
+// at `offset`, or "-" where there is none (no structure, outside every part).
+std::string list_part_at(const parts_table &table, uint64_t offset);
+
+// A part as the screen shows it (display_name): empty for a file without
+// structure and for an offset at or past `size`, the file's end.
+std::string shown_part_at(const parts_table &table, uint64_t offset, uint64_t size);
+
+// What follows a message about the bytes at offset_a in A and offset_b in B:
+// " in .rodata", or where B's part has another name " in A .rodata,
+// B .data.rel.ro" (" in A .text" or " in B .text" when only one side has a
+// part there); empty when neither has. Names are cut so that the whole
+// takes at most `columns` columns (nothing when even the words do not fit).
+std::string part_suffix(const parts_table &a, uint64_t offset_a, uint64_t size_a,
+                        const parts_table &b, uint64_t offset_b, uint64_t size_b, int columns);
 
 // ---- for the readers of each format ----------------------------------------
 
