@@ -260,6 +260,18 @@ std::string shown_part_at(const parts_table &table, uint64_t offset, uint64_t si
     return display_name(part_at(table, offset));
 }
 
+uint64_t shifted_offset(uint64_t offset, int64_t shift) {
+    if (offset == UINT64_MAX) {
+        return UINT64_MAX;
+    }
+    const uint64_t magnitude =
+        shift < 0 ? 0 - static_cast<uint64_t>(shift) : static_cast<uint64_t>(shift);
+    if (shift >= 0) {
+        return offset <= UINT64_MAX - magnitude ? offset + magnitude : UINT64_MAX;
+    }
+    return offset >= magnitude ? offset - magnitude : UINT64_MAX;
+}
+
 std::string part_suffix(const parts_table &a, uint64_t offset_a, uint64_t size_a,
                         const parts_table &b, uint64_t offset_b, uint64_t size_b, int columns) {
     const std::string name_a = shown_part_at(a, offset_a, size_a);

@@ -65,6 +65,10 @@ std::string list_part_at(const parts_table &table, uint64_t offset);
 // structure and for an offset at or past `size`, the file's end.
 std::string shown_part_at(const parts_table &table, uint64_t offset, uint64_t size);
 
+// B's offset beside A's `offset` through a shift (B's byte at o + shift
+// stands beside A's at o); UINT64_MAX where no offset of B is.
+uint64_t shifted_offset(uint64_t offset, int64_t shift);
+
 // What follows a message about the bytes at offset_a in A and offset_b in B:
 // " in .rodata", or where B's part has another name " in A .rodata,
 // B .data.rel.ro" (" in A .text" or " in B .text" when only one side has a
