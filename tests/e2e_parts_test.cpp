@@ -213,6 +213,11 @@ TEST(PartsOfRealFiles, TheViewerNamesThePartsOfEachRegion) {
     EXPECT_TRUE(ends_with(second, ", 1 byte in .rodata")) << second;
     EXPECT_NE(t.row_text(16).find(" prog .rodata "), std::string::npos) << t.row_text(16);
     EXPECT_NE(t.row_text(16).find(" prog2 .rodata "), std::string::npos) << t.row_text(16);
+    // Aligned, each side names the part of its byte at the top row's start.
+    t.press("a");
+    ASSERT_TRUE(t.wait_until([&] { return t.row_text(16).find(" aligned") != std::string::npos; }));
+    EXPECT_NE(t.row_text(16).find(" prog .rodata "), std::string::npos) << t.row_text(16);
+    EXPECT_NE(t.row_text(16).find(" prog2 aligned .rodata "), std::string::npos) << t.row_text(16);
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
 

@@ -20,8 +20,9 @@ namespace {
 // ---- tar through libarchive ----------------------------------------------
 
 // How much one read of the tar brings: headers lie a member's data apart,
-// and the data between them is skipped, never read.
-constexpr size_t TAR_BLOCK = 8192;
+// and the data between them is skipped, never read; a run of small members
+// comes in a few reads.
+constexpr size_t TAR_BLOCK = 4096;
 
 struct tar_input {
     byte_source *bytes;
@@ -59,7 +60,10 @@ bool read_tar_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
     if (!a) {
         return false;
     }
-    tar_input in{&bytes, 0, {}};
+    // Reads of a block each, straight from the file: a larger window would
+    // read the data that libarchive skips.
+    byte_source blocks{bytes.fd, bytes.size, {}, 0, TAR_BLOCK};
+    tar_input in{&blocks, 0, {}};
     archive_read_support_format_tar(a.get());
     archive_read_set_callback_data(a.get(), &in);
     archive_read_set_read_callback(a.get(), tar_read);
