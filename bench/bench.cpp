@@ -765,7 +765,7 @@ void list_row(const char *what, const std::string &a, const std::string &b) {
 }
 
 void parts_figures(temp_dir &dir, const std::string &same_a, const std::string &same_b) {
-    printf("\nreading parts: --list --parts against --list, median of 3 (s)\n");
+    printf("\nreading parts: --list --parts against --list, median of 5 (s)\n");
     printf("%-44s %10s %10s\n", "", "--parts", "--list");
     fflush(stdout);
     list_row("1 GiB pair, no structure", same_a, same_b);

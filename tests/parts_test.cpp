@@ -411,6 +411,7 @@ TEST(Parts, ManyPartsAreCutAtTheBound) {
     EXPECT_TRUE(m.cut);
     EXPECT_EQ(m.parts.size(), PARTS_LIMIT);
     EXPECT_EQ(part_name(m, m.parts.back()), "header of m99999");
+    EXPECT_EQ(m.kind, "tar, 100000 members, cut at 100000 parts");
 }
 
 TEST(Parts, NamesForTheListing) {

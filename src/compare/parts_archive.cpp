@@ -92,8 +92,13 @@ bool read_tar_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
         // The data's stored length: what the header gives, within the file
         // (libarchive stops at a member whose data runs past the end).
         const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
-        if (!out.add(h, d - h, "header of " + name) ||
-            !out.add(d, size > 0 ? static_cast<uint64_t>(size) : 0, name)) {
+        // A member that finds the table full is not counted: the kind
+        // tells how many members the parts hold.
+        if (!out.add(h, d - h, "header of " + name)) {
+            --members;
+            break;
+        }
+        if (!out.add(d, size > 0 ? static_cast<uint64_t>(size) : 0, name)) {
             break;
         }
     }
@@ -245,8 +250,11 @@ bool read_zip_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
             const bool marked = local.read(data + data_size, d, 4) && memcmp(d, "PK\7\10", 4) == 0;
             data_size += (marked ? 4u : 0u) + (z.zip64 != 0 ? 20u : 12u);
         }
-        if (!out.add(offset, data - offset, "header of " + name) ||
-            !out.add(data, data_size, name)) {
+        if (!out.add(offset, data - offset, "header of " + name)) {
+            --entries;
+            break;
+        }
+        if (!out.add(data, data_size, name)) {
             break;
         }
     }
