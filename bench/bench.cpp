@@ -17,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -659,6 +660,149 @@ int index_only(temp_dir &dir, const char *baseline) {
     return 0;
 }
 
+// ---- the parts of files: what reading them adds to --list ----------------------
+
+// Writes a ustar archive of `members` members of `size` pseudo-random bytes
+// each (the same for the same seed), or empty ones when size is 0.
+void tar_file(const std::string &path, uint64_t members, uint32_t size, uint64_t seed) {
+    std::mt19937_64 random(seed);
+    FILE *out = fopen(path.c_str(), "wb");
+    std::vector<char> data(size);
+    for (uint64_t m = 0; m < members; ++m) {
+        char header[512] = {};
+        snprintf(header, 100, "dir/member%" PRIu64, m);
+        snprintf(header + 100, 8, "%07o", 0644);
+        snprintf(header + 124, 12, "%011o", static_cast<unsigned>(size));
+        snprintf(header + 136, 12, "%011o", 0);
+        header[156] = '0';
+        memcpy(header + 257, "ustar\00000", 8);
+        memset(header + 148, ' ', 8);
+        unsigned sum = 0;
+        for (const char c : header) {
+            sum += static_cast<uint8_t>(c);
+        }
+        snprintf(header + 148, 8, "%06o", sum);
+        fwrite(header, 1, 512, out);
+        for (size_t i = 0; i + 8 <= data.size(); i += 8) {
+            const uint64_t word = random();
+            memcpy(data.data() + i, &word, 8);
+        }
+        fwrite(data.data(), 1, data.size(), out);
+        const uint64_t pad = (512 - size % 512) % 512;
+        fwrite(std::string(pad, '\0').data(), 1, pad, out);
+    }
+    fwrite(std::string(1024, '\0').data(), 1, 1024, out);
+    fclose(out);
+}
+
+// An ELF object of `sections` sections of `size` bytes each, through the assembler.
+void elf_file(temp_dir &dir, const std::string &path, int sections, int size) {
+    const std::string source = dir.path("sections.s");
+    FILE *out = fopen(source.c_str(), "w");
+    for (int i = 0; i < sections; ++i) {
+        fprintf(out, ".section .s%d,\"a\"\n.fill %d,1,%d\n", i, size, i % 251);
+    }
+    fclose(out);
+    if (system(("as -o '" + path + "' '" + source + "'").c_str()) != 0) {
+        fprintf(stderr, "warning: as failed\n");
+    }
+    unlink(source.c_str());
+}
+
+// One run of bivisor with `args`, its output thrown away: wall time and CPU
+// time (user and system, s) and peak resident memory (KiB).
+struct run_cost {
+    double wall = 0;
+    double cpu = 0;
+    uint64_t peak_kib = 0;
+};
+
+run_cost run_bivisor(const std::vector<std::string> &args) {
+    const auto start = clock_type::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        std::vector<char *> argv{const_cast<char *>(BIVISOR_PATH)};
+        for (const std::string &a : args) {
+            argv.push_back(const_cast<char *>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(BIVISOR_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run_cost cost;
+    cost.wall = seconds_since(start);
+    cost.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    cost.peak_kib = static_cast<uint64_t>(usage.ru_maxrss);
+    return cost;
+}
+
+// `--list --parts` against `--list` over a pair: the medians of five rounds,
+// each timing both one after the other, in wall time and in CPU time (the
+// steadier figure on a shared machine).
+void list_row(const char *what, const std::string &a, const std::string &b) {
+    std::vector<double> wall[2];
+    std::vector<double> cpu[2];
+    for (int round = 0; round < 5; ++round) {
+        for (int with = 0; with < 2; ++with) {
+            warm({a, b});
+            const run_cost c = with != 0 ? run_bivisor({"--list", "--parts", a, b})
+                                         : run_bivisor({"--list", a, b});
+            wall[with].push_back(c.wall);
+            cpu[with].push_back(c.cpu);
+        }
+    }
+    char label[96];
+    snprintf(label, sizeof label, "%s, wall (s)", what);
+    row(label, median(wall[1]), median(wall[0]), "s", 1.05);
+    snprintf(label, sizeof label, "%s, CPU (s)", what);
+    row(label, median(cpu[1]), median(cpu[0]), "s", 1.05);
+}
+
+void parts_figures(temp_dir &dir, const std::string &same_a, const std::string &same_b) {
+    printf("\nreading parts: --list --parts against --list, median of 5 (s)\n");
+    printf("%-44s %10s %10s\n", "", "--parts", "--list");
+    fflush(stdout);
+    list_row("1 GiB pair, no structure", same_a, same_b);
+    {
+        const std::string tar_a = dir.path("tar_a");
+        const std::string tar_b = dir.path("tar_b");
+        tar_file(tar_a, 4096, 256 * 1024, 7);
+        tar_file(tar_b, 4096, 256 * 1024, 7);
+        list_row("1 GiB tar pair, 4096 members", tar_a, tar_b);
+        unlink(tar_a.c_str());
+        unlink(tar_b.c_str());
+    }
+    {
+        const std::string elf_a = dir.path("elf_a");
+        const std::string elf_b = dir.path("elf_b");
+        elf_file(dir, elf_a, 16384, 65536);
+        elf_file(dir, elf_b, 16384, 65536);
+        list_row("1 GiB ELF pair, 16384 sections", elf_a, elf_b);
+        unlink(elf_a.c_str());
+        unlink(elf_b.c_str());
+    }
+    {
+        // A million empty members: the table is cut at its bound.
+        const std::string many = dir.path("many.tar");
+        const std::string many_b = dir.path("many_b.tar");
+        tar_file(many, 1000000, 0, 1);
+        tar_file(many_b, 1000000, 0, 2);
+        list_row("488 MiB tar, 1000000 empty members", many, many_b);
+        printf("  peak memory, --list --parts:      %8" PRIu64 " KiB (target <= 40960)\n",
+               run_bivisor({"--list", "--parts", many, many_b}).peak_kib);
+        printf("  peak memory, viewer, 25 x 80:     %8" PRIu64 " KiB (target <= 40960)\n",
+               peak_memory(many, many_b, 25, 80));
+        unlink(many.c_str());
+        unlink(many_b.c_str());
+    }
+}
+
 int main(int argc, char **argv) {
     temp_dir dir;
     if (argc > 1 && std::string(argv[1]) == "--keys") {
@@ -670,6 +814,12 @@ int main(int argc, char **argv) {
     }
     const std::string same_a = dir.path("same_a");
     const std::string same_b = dir.path("same_b");
+    if (argc > 1 && std::string(argv[1]) == "--parts") {
+        random_file(same_a, GIB, 1);
+        random_file(same_b, GIB, 1);
+        parts_figures(dir, same_a, same_b);
+        return 0;
+    }
     const std::string prefix = dir.path("prefix");
     const std::string big_a = dir.path("big_a");
     const std::string big_b = dir.path("big_b");
@@ -726,6 +876,7 @@ int main(int argc, char **argv) {
     const double list_time = time_command(std::string(BIVISOR_PATH) + " --list '" + same_a + "' '" +
                                           same_b + "' >/dev/null");
     row("--list, identical 1 GiB pair (s)", list_time, cmp_time, "s (vs cmp -l | wc -l)", 1.0);
+    parts_figures(dir, same_a, same_b);
 
     // "a" on a pair whose second file has 512 bytes inserted at 600 MiB.
     const std::string inserted = dir.path("inserted");

@@ -9,6 +9,10 @@ cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >/dev/null
 deb=$(ls "$work"/out/*.deb)
 dpkg-deb -f "$deb" Depends | grep -q "libncursesw6" ||
     { echo "no dependency on the ncurses runtime: $(dpkg-deb -f "$deb" Depends)"; exit 1; }
+for runtime in libelf1 libarchive13; do
+    dpkg-deb -f "$deb" Depends | grep -q "$runtime" ||
+        { echo "no dependency on $runtime: $(dpkg-deb -f "$deb" Depends)"; exit 1; }
+done
 dpkg-deb -x "$deb" "$work/root"
 test -f "$work/root/usr/share/man/man1/bivisor.1" || { echo "no manual page"; exit 1; }
 test -x "$work/root/usr/bin/git-bivisor" || { echo "no git-bivisor"; exit 1; }

@@ -105,6 +105,7 @@ TEST(CommandLine, UnknownOptionsAreRefusedWithTheUsage) {
         "  -a, --align         line up insertions and removals of the whole pair first\n"
         "      --names A B     show A and B as the names of the files\n"
         "      --json          with --list: the regions as one JSON document\n"
+        "      --parts         with --list: the parts of A and B where a region starts\n"
         "      --patch FORMAT  write a patch from file1 to file2: vcdiff, bps, ips\n"
         "  -o, --output FILE   with --patch: write it to FILE once complete\n"
         "  -h, --help          this help\n"

@@ -150,8 +150,8 @@ struct screen_fixture {
 
     screen_fixture(const std::string &bytes_a, const std::string &bytes_b, int rows, int cols)
         : files(bytes_a, bytes_b), stream_a(fdopen(dup(files.fd_a), "rb")),
-          stream_b(fdopen(dup(files.fd_b), "rb")), a{"a.bin", stream_a, bytes_a.size()},
-          b{"b.bin", stream_b, bytes_b.size()} {
+          stream_b(fdopen(dup(files.fd_b), "rb")), a{"a.bin", stream_a, bytes_a.size(), {}},
+          b{"b.bin", stream_b, bytes_b.size(), {}} {
         state.side_a = &a;
         state.side_b = &b;
         state.max_size = std::max(a.size, b.size);

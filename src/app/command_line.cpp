@@ -54,6 +54,8 @@ const std::vector<option_entry> &option_table() {
          }},
         {"", "--json", 0, "", "with --list: the regions as one JSON document",
          [](command_line &line, const char *, char *const *) { line.json = true; }},
+        {"", "--parts", 0, "", "with --list: the parts of A and B where a region starts",
+         [](command_line &line, const char *, char *const *) { line.parts = true; }},
         {"", "--patch", 1, "FORMAT", "write a patch from file1 to file2: vcdiff, bps, ips",
          [](command_line &line, const char *, char *const *values) {
              line.patch_format = values[0];
@@ -181,6 +183,12 @@ std::string help_text() {
                        "offset and length, then B's (0x1234 9 0x1300 12): a length of 0 on\n"
                        "one side is an insertion into B or a removal from A. Without --list,\n"
                        "--align opens the viewer in the aligned view (key a).\n"
+                       "\n"
+                       "--parts ends each line with the part of A and the part of B where the\n"
+                       "region starts (0x2c4f0 12 .rodata .rodata): ELF sections, tar and zip\n"
+                       "members, PNG chunks, MBR and GPT partitions, read from each file's\n"
+                       "headers; - for none. A name's spaces and control characters are C\n"
+                       "escapes (IDAT\\x20#3). At most 100000 parts of a file are read.\n"
                        "\n"
                        "--patch writes VCDIFF (xdelta3 -d -s file1 patch applies it), BPS or\n"
                        "IPS (files up to 16 MiB, the second no shorter) to standard output or,\n"

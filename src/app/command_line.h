@@ -26,6 +26,7 @@ struct command_line {
     bool align = false;                 // the regions or the view of the whole-pair alignment
     std::vector<const char *> titles;   // --names: the names shown for both files, or none
     bool json = false;                  // list: one JSON document rather than lines
+    bool parts = false;                 // list: each line ends with the part of A and of B
     const char *patch_format = nullptr; // patch: the format's name as given (also when refused)
     const char *output = nullptr;       // patch: -o FILE; null for standard output
 };
@@ -68,7 +69,10 @@ std::string help_text();
 // (exactly two) to standard output, at the same offsets or, with `align`,
 // along the alignment of the whole pair; the exit status follows cmp: 0 when
 // identical, 1 when they differ, 2 on trouble.
-int run_list(const std::vector<const char *> &names, bool align = false, bool json = false);
+// With `parts` (not with `json`) each line ends with the part of A and the
+// part of B where the region starts.
+int run_list(const std::vector<const char *> &names, bool align = false, bool json = false,
+             bool parts = false);
 
 // Writes a patch in the format named that turns the first file of `names`
 // (exactly two) into the second, to `output` (complete or not at all) or,

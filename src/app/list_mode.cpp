@@ -7,6 +7,7 @@
 #include "list_line.h"
 #include "named_blocks.h"
 #include "names.h"
+#include "parts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -61,6 +62,20 @@ struct list_output {
         return gone || write_error != 0;
     }
 
+    // The parts of both files when the lines end with them.
+    const parts_table *parts_a = nullptr;
+    const parts_table *parts_b = nullptr;
+
+    // A line with, when asked, the part of A at offset_a and of B at offset_b
+    // before its line feed.
+    std::string with_parts(std::string line, uint64_t offset_a, uint64_t offset_b) const {
+        if (parts_a != nullptr) {
+            line.insert(line.size() - 1, " " + list_part_at(*parts_a, offset_a) + " " +
+                                             list_part_at(*parts_b, offset_b));
+        }
+        return line;
+    }
+
     void failed_write() {
         if (errno == EPIPE) {
             gone = true;
@@ -83,7 +98,7 @@ struct list_output {
     // nothing more can be written.
     bool put(const region &g, uint64_t end_a, uint64_t end_b) {
         if (!json) {
-            return put_line(list_line(g));
+            return put_line(with_parts(list_line(g), g.start, g.start));
         }
         const auto length = [&](uint64_t end) {
             return g.start >= end ? 0 : std::min(g.last + 1, end) - g.start;
@@ -94,7 +109,7 @@ struct list_output {
     // Writes a region of an alignment.
     bool put_aligned(const aligned_region &r) {
         if (!json) {
-            return put_line(aligned_list_line(r));
+            return put_line(with_parts(aligned_list_line(r), r.a, r.b));
         }
         const bool first = regions == 0;
         ++regions;
@@ -207,7 +222,7 @@ struct side_ends {
 // The listing along the alignment of the whole pair. The alignment reads
 // both files where it needs to, so streams are copied first, as the viewer
 // copies them.
-int list_aligned(const std::vector<const char *> &names, bool json) {
+int list_aligned(const std::vector<const char *> &names, bool json, bool parts) {
     const bool progress = isatty(STDERR_FILENO) != 0;
     const input a = open_input(names[0], progress);
     if (a.stream == nullptr) {
@@ -228,6 +243,14 @@ int list_aligned(const std::vector<const char *> &names, bool json) {
     out.json = json;
     const int fd_a = fileno(a.stream);
     const int fd_b = fileno(b.stream);
+    parts_table parts_a;
+    parts_table parts_b;
+    if (parts && !json) {
+        parts_a = read_parts(fd_a, file_size_now(fd_a));
+        parts_b = read_parts(fd_b, file_size_now(fd_b));
+        out.parts_a = &parts_a;
+        out.parts_b = &parts_b;
+    }
     if (same_input(a, b)) {
         if (json) {
             const uint64_t size = file_size_now(fd_a);
@@ -272,13 +295,13 @@ int list_aligned(const std::vector<const char *> &names, bool json) {
 
 } // namespace
 
-int run_list(const std::vector<const char *> &names, bool align, bool json) {
+int run_list(const std::vector<const char *> &names, bool align, bool json, bool parts) {
     if (names.size() != 2) {
         fputs(help_text().c_str(), stderr);
         return LIST_TROUBLE;
     }
     if (align) {
-        return list_aligned(names, json);
+        return list_aligned(names, json, parts);
     }
     // Streams (pipes, character devices) are read as they come, never copied.
     const input a = open_input(names[0], false, false);
@@ -315,6 +338,19 @@ int run_list(const std::vector<const char *> &names, bool align, bool json) {
         fclose(a.stream);
         fclose(b.stream);
         return out.finish(names[0], 0);
+    }
+    // Parts are read from the headers of files; a stream has none.
+    parts_table parts_a;
+    parts_table parts_b;
+    if (parts && !json) {
+        if (!a.streamed) {
+            parts_a = read_parts(fileno(a.stream), file_size_now(fileno(a.stream)));
+        }
+        if (!b.streamed) {
+            parts_b = read_parts(fileno(b.stream), file_size_now(fileno(b.stream)));
+        }
+        out.parts_a = &parts_a;
+        out.parts_b = &parts_b;
     }
     side_ends ends;
     // Where each side ends, as far as is known when a region is told.

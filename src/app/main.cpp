@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
         puts(VERSION_TEXT);
         return 0;
     case command_action::list:
-        return run_list(line.names, line.align, line.json);
+        return run_list(line.names, line.align, line.json, line.parts);
     case command_action::patch:
         return run_patch(line.patch_format, line.names, line.output);
     case command_action::missing_names:
@@ -77,6 +77,10 @@ int main(int argc, char **argv) {
     side_b.stream = input_b.stream;
     side_a.size = stream_size(side_a.stream);
     side_b.size = stream_size(side_b.stream);
+    // Read once, from the headers; a file named once has the same parts twice.
+    side_a.parts = read_parts(fileno(side_a.stream), side_a.size);
+    side_b.parts =
+        line.names.size() < 2 ? side_a.parts : read_parts(fileno(side_b.stream), side_b.size);
     const uint64_t max_size = compared_extent(side_a.size, side_b.size, 0);
 
     const int status = run_viewer(side_a, side_b, max_size, line.align);

@@ -132,6 +132,20 @@ void draw_aligned_names_row(screen_frame &frame, const viewer_state &state, int 
         text += "   ";
         return text;
     };
-    put_text(frame, row, g.side_a, field(shown_name(*state.side_a), ""), look::frame);
-    put_text(frame, row, g.side_b, field(shown_name(*state.side_b), " aligned"), look::frame);
+    // Each file's part at the top row's first position, where it has a byte.
+    const position_sides top = sides_at(stretches_of(state), state.top_offset);
+    const auto part = [](const file_side &side, bool has, uint64_t offset) {
+        const std::string name = has ? shown_part_at(side.parts, offset, side.size) : "";
+        return name.empty() ? std::string() : " " + name;
+    };
+    const std::string after_a = part(*state.side_a, top.has_a, top.a);
+    const std::string after_b = " aligned" + part(*state.side_b, top.has_b, top.b);
+    // Cut where the row ends, as the names row of fixed offsets is.
+    const int cols = frame.cols;
+    put_text(frame, row, g.side_a,
+             cut_to_columns(field(shown_name(*state.side_a), after_a.c_str()), cols - g.side_a),
+             look::frame);
+    put_text(frame, row, g.side_b,
+             cut_to_columns(field(shown_name(*state.side_b), after_b.c_str()), cols - g.side_b),
+             look::frame);
 }

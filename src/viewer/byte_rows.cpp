@@ -226,18 +226,25 @@ void draw_row_cells(screen_frame &frame, const row_cells &cells, int row, const 
 }
 
 void draw_names_row(screen_frame &frame, int row, const file_side &side_a, const file_side &side_b,
-                    const row_layout &g, int64_t shift) {
+                    const row_layout &g, int64_t shift, uint64_t top_offset) {
     // One column before each name and three after it, in the names' colours.
-    // Side B's shift, when there is one, follows its name.
-    const auto field = [](const char *name, const std::string &after) {
+    // Side B's shift, when there is one, follows its name, then the part.
+    const auto field = [](const char *name, const std::string &after, const std::string &part) {
         std::string text(1, ' ');
         text += display_name(base_name(name));
         text += after;
+        if (!part.empty()) {
+            text += ' ';
+            text += part;
+        }
         text += "   ";
         return text;
     };
-    const std::string a = field(shown_name(side_a), "");
-    const std::string b = field(shown_name(side_b), shift_label(shift));
+    const uint64_t top_b = shifted_offset(top_offset, shift);
+    const std::string a =
+        field(shown_name(side_a), "", shown_part_at(side_a.parts, top_offset, side_a.size));
+    const std::string b = field(shown_name(side_b), shift_label(shift),
+                                shown_part_at(side_b.parts, top_b, side_b.size));
     // Each name is cut where the row ends, never wrapping over the byte rows;
     // side B's, put last, covers any overlap.
     const int cols = frame.cols;
@@ -258,5 +265,5 @@ void draw_full_view(screen_frame &frame, const viewer_state &state, const file_s
                        g.bytes_per_row);
     draw_byte_rows(frame, l.first_byte_row, l.end_byte_row, source_of(state), state.top_offset, g,
                    state.mode);
-    draw_names_row(frame, l.names_row, side_a, side_b, g, state.shift);
+    draw_names_row(frame, l.names_row, side_a, side_b, g, state.shift, state.top_offset);
 }

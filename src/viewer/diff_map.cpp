@@ -55,5 +55,5 @@ void draw_mixed_view(screen_frame &frame, const viewer_state &state, const file_
              end_known ? states_now(state.map, span_now_a(source), span_now_b(source))
                        : state.map.cell_states,
              state.top_offset);
-    draw_names_row(frame, l.names_row, side_a, side_b, g, state.shift);
+    draw_names_row(frame, l.names_row, side_a, side_b, g, state.shift, state.top_offset);
 }

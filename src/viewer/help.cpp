@@ -33,7 +33,8 @@ constexpr size_t MIXED_WIDTH = 26;
 
 std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t cell_size,
                                     uint64_t long_cells, int64_t shift,
-                                    std::optional<uint64_t> regions) {
+                                    std::optional<uint64_t> regions, std::string_view kind_a,
+                                    std::string_view kind_b) {
     std::vector<std::string> lines;
     lines.push_back(columns({{"Keys", KEYS_WIDTH}, {"mixed view", MIXED_WIDTH}, {"full view", 0}}));
     for (const key_entry &k : key_table()) {
@@ -54,7 +55,25 @@ std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t c
     }
     sizes += " bytes.";
     lines.push_back(sizes);
+    if (!kind_a.empty() || !kind_b.empty()) {
+        for (std::string &line : kind_lines(kind_a, kind_b)) {
+            lines.push_back(std::move(line));
+        }
+    }
     return lines;
+}
+
+std::vector<std::string> kind_lines(std::string_view kind_a, std::string_view kind_b) {
+    const std::string a(kind_a);
+    const std::string b(kind_b);
+    if (a == b) {
+        return {"A, B: " + a};
+    }
+    std::string one = "A: " + a + "; B: " + b;
+    if (one.size() <= 76) {
+        return {one};
+    }
+    return {"A: " + a, "B: " + b};
 }
 
 void draw_help(screen_frame &frame, const viewer_state &state) {
@@ -63,7 +82,8 @@ void draw_help(screen_frame &frame, const viewer_state &state) {
                    state.map.long_cells, state.shift,
                    state.index && state.index->shift == state.shift
                        ? std::optional<uint64_t>(state.index->counts.regions)
-                       : std::nullopt);
+                       : std::nullopt,
+                   state.side_a->parts.kind, state.side_b->parts.kind);
     // A panel in the names row's colours over the body, from column 2 to
     // two columns before the right edge; lines longer than that are cut.
     const screen_layout l = layout_for(frame.rows, frame.cols, state.view);

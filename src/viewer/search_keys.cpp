@@ -12,6 +12,15 @@
 
 namespace {
 
+// The part suffix of a message `text` about A's byte at `offset` and B's
+// beside it, in what room the bottom bar leaves after the text.
+std::string with_part(const viewer_state &state, std::string text, uint64_t offset) {
+    const uint64_t offset_b = shifted_offset(offset, state.shift);
+    const int room = state.cols - 3 - static_cast<int>(text.size());
+    return text + part_suffix(state.side_a->parts, offset, state.side_a->size, state.side_b->parts,
+                              offset_b, state.side_b->size, room);
+}
+
 // "n" and "p": to the region found through the index, saying which of how
 // many it is; with none that way, a beep and how many there are in all.
 after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
@@ -24,7 +33,7 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
                                       : previous_indexed(index, source_of(state), state.top_offset);
     if (r.found) {
         state.top_offset = r.where.start;
-        state.message = region_text(r, total);
+        state.message = with_part(state, region_text(r, total), r.where.start);
         return after_key::redraw;
     }
     ring_bell();
@@ -63,6 +72,14 @@ after_key tell_comparison(viewer_state &state, loop_context &loop) {
     state.message =
         verdict_text(state.index->counts, state.shift, file_size_now(fileno(state.side_a->stream)),
                      file_size_now(fileno(state.side_b->stream)));
+    if (state.index->counts.regions > 0) {
+        // The first difference's part after the sizes, cut first on a narrow bar.
+        const std::string text =
+            with_part(state, state.message + " | first", state.index->counts.first);
+        if (text.size() > state.message.size() + 8) {
+            state.message = text;
+        }
+    }
     return after_key::redraw;
 }
 

@@ -19,6 +19,7 @@
 #include "modes.h"
 #include "names.h"
 #include "offsets.h"
+#include "parts.h"
 #include "prompt.h"
 #include "screen_frame.h"
 
@@ -38,6 +39,7 @@ struct file_side {
     FILE *stream = nullptr;      // opened "rb"; the viewer reads it but never closes it
     uint64_t size = 0;           // bytes, taken at start-up
     const char *title = nullptr; // shown instead of the name (--names), or null
+    parts_table parts{};         // its parts, read from its headers at start-up
 };
 
 // The name the screen shows for a file: its title when it has one, else its name.
@@ -215,9 +217,11 @@ void draw_offset_column(screen_frame &frame, int first_row, int end_row, uint64_
 // starting at start_offset; MODE_HEX_TEXT adds each side's bytes as characters.
 void draw_byte_rows(screen_frame &frame, int first_row, int end_row, const pair_source &source,
                     uint64_t start_offset, const row_layout &g, byte_mode mode);
-// The base names above both byte columns; side B's shift follows its name.
+// The base names above both byte columns; side B's shift follows its name,
+// and each file's part at the top row's first byte (A's at top_offset, B's
+// beside it through the shift) follows that.
 void draw_names_row(screen_frame &frame, int row, const file_side &side_a, const file_side &side_b,
-                    const row_layout &g, int64_t shift = 0);
+                    const row_layout &g, int64_t shift = 0, uint64_t top_offset = UINT64_MAX);
 
 // The body of the full view: the names row, then byte rows down to the blank
 // row above the bottom bar.
