@@ -136,4 +136,23 @@ TEST(JsonText, RegionKinds) {
     EXPECT_NE(json_region(false, 9, 4, 9, 0).find("\"removed\""), std::string::npos);
 }
 
+TEST(JsonText, NamedPartsCarryTheOtherSidesOffset) {
+    struct {
+        named_kind kind;
+        const char *tail;
+    } const cases[] = {
+        {named_kind::moved_from, "\"kind\": \"moved-from\", \"source\": 7}"},
+        {named_kind::copy_of, "\"kind\": \"copy-of\", \"source\": 7}"},
+        {named_kind::moved_to, "\"kind\": \"moved-to\", \"target\": 7}"},
+    };
+    for (const auto &c : cases) {
+        const std::string text = json_region(false, 10, 0, 20, 64, c.kind, 7);
+        EXPECT_EQ(text, std::string(",\n  {\"a\": {\"offset\": 10, \"length\": 0}, \"b\": "
+                                    "{\"offset\": 20, \"length\": 64}, ") +
+                            c.tail);
+    }
+    EXPECT_EQ(json_region(false, 10, 0, 20, 64, named_kind::plain, 7).find("source"),
+              std::string::npos);
+}
+
 } // namespace

@@ -400,8 +400,37 @@ def test_json():
         if doc:
             check(doc["regions"] == [region(3000, 0, 3000, 100, "inserted"),
                                      region(6000, 200, 6100, 0, "removed")], f"json aligned: {doc['regions']}")
-            check(doc["alignment"]["inserted"] == 100 and doc["alignment"]["removed"] == 200,
+            check(doc["alignment"] == {"pieces": 3, "inserted": 100, "removed": 200, "moved": 0},
                   f"json aligned: counts {doc['alignment']}")
+    # A block moved, bytes removed beside its old place, 3 bytes inserted, and
+    # a copy after 100 new bytes: the removed and the inserted region are cut
+    # into parts as the plain listing cuts them, each named part with its
+    # other side's offset.
+    p, m, x, q, new = (random.Random(s).randbytes(n) for s, n in
+                       ((11, 20000), (12, 5000), (13, 200), (14, 30000), (15, 100)))
+    ma = write("jmove.a", p + m + x + q)
+    mb = write("jmove.b", p + q[:10000] + b"xyz" + q[10000:] + m + new + p[1000:3000])
+    r, doc = listing(["--json", "--align", ma, mb])
+    check(r.returncode == 1, f"json moves: status {r.returncode}")
+    if doc:
+        expected = [dict(region(20000, 5000, 20000, 0, "moved-to"), target=50003),
+                    region(25000, 200, 20000, 0, "removed"),
+                    region(35200, 0, 30000, 3, "inserted"),
+                    dict(region(55200, 0, 50003, 5000, "moved-from"), source=20000),
+                    region(55200, 0, 55003, 100, "inserted"),
+                    dict(region(55200, 0, 55103, 2000, "copy-of"), source=1000)]
+        check(doc["regions"] == expected, f"json moves: {doc['regions']}")
+        check(doc["alignment"] == {"pieces": 3, "inserted": 103, "removed": 200, "moved": 7000},
+              f"json moves: counts {doc['alignment']}")
+        check(doc["summary"] == {"regions": 6, "differing": 12303}, f"json moves: summary {doc['summary']}")
+        # The plain listing says the same, line for line.
+        plain = run(["--list", "--align", ma, mb]).stdout.decode().splitlines()
+        said = []
+        for g in doc["regions"]:
+            line = f"{g['a']['offset']:#x} {g['a']['length']} {g['b']['offset']:#x} {g['b']['length']}"
+            other = g.get("source", g.get("target"))
+            said.append(line + (f" {g['kind']} {other:#x}" if other is not None else ""))
+        check(plain == said, f"json moves: plain {plain} json {said}")
     # The same file, identical files, and a stream: a document with no region, status 0.
     for args in ([pa, pa], [pa, write("ja.copy", a)], ["--align", pa, pa]):
         r, doc = listing(["--json"] + args)

@@ -106,15 +106,16 @@ struct list_output {
         return put_aligned({g.start, length(end_a), g.start, length(end_b)});
     }
 
-    // Writes a region of an alignment.
-    bool put_aligned(const aligned_region &r) {
+    // Writes a region of an alignment, or a part of one.
+    bool put_aligned(const aligned_region &r, named_kind kind = named_kind::plain,
+                     uint64_t other = 0) {
         if (!json) {
             return put_line(with_parts(aligned_list_line(r), r.a, r.b));
         }
         const bool first = regions == 0;
         ++regions;
         differing += std::max(r.a_length, r.b_length);
-        return put_line(json_region(first, r.a, r.a_length, r.b, r.b_length));
+        return put_line(json_region(first, r.a, r.a_length, r.b, r.b_length, kind, other));
     }
 
     // Writes text that is no region (the JSON document's opening).
@@ -254,7 +255,7 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
     if (same_input(a, b)) {
         if (json) {
             const uint64_t size = file_size_now(fd_a);
-            const json_alignment whole{size > 0 ? 1U : 0U, 0, 0};
+            const json_alignment whole{size > 0 ? 1U : 0U, 0, 0, 0};
             out.put_text(json_opening({names[0], true, size}, {names[1], true, size}, &whole));
         }
         return done(out.finish(names[0], 0));
@@ -269,22 +270,33 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
     const uint64_t size_b = file_size_now(fd_b);
     const std::vector<stretch> stretches =
         alignment_stretches(aligned.value.pieces, size_a, size_b);
+    const std::vector<named_block> &blocks = aligned.value.blocks;
     if (json) {
-        json_alignment counts{aligned.value.pieces.size(), 0, 0};
+        // As "i" counts them: bytes named moved or copied are neither
+        // inserted nor removed.
+        json_alignment counts{aligned.value.pieces.size(), 0, 0, named_bytes(blocks)};
         for (const stretch &s : stretches) {
             (s.kind == stretch_kind::b_only ? counts.inserted : counts.removed) +=
                 s.kind == stretch_kind::paired ? 0 : s.length;
         }
+        counts.inserted -= std::min(counts.inserted, counts.moved);
+        counts.removed -= std::min(counts.removed, moved_away_bytes(blocks));
         out.put_text(json_opening({names[0], true, size_a}, {names[1], true, size_b}, &counts));
     }
     std::vector<piece>().swap(aligned.value.pieces); // the stretches say all the listing needs
-    const std::vector<named_block> &blocks = aligned.value.blocks;
     const std::vector<named_block> moved = moved_by_a(blocks);
     std::pair<int, int> error{0, 0};
     const task_outcome scan = scan_aligned_regions(
         {fd_a, fd_b}, stretches, 0, UINT64_MAX,
         [&](const aligned_region &r, uint64_t, uint64_t) {
-            return json ? out.put_aligned(r) : out.put_line(named_list_lines(r, blocks, moved));
+            if (!json) {
+                return out.put_line(named_list_lines(r, blocks, moved));
+            }
+            bool going = true;
+            for_each_named_part(r, blocks, moved, [&](const named_part &p) {
+                going = going && out.put_aligned(p.region, p.kind, p.other);
+            });
+            return going;
         },
         [&](uint64_t, uint64_t) { return out.keep_going(); }, SEARCH_CHUNK, &error);
     // A file that delivered less than its size without an error has shrunk.

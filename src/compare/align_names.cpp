@@ -198,30 +198,28 @@ std::vector<named_block> moved_by_a(const std::vector<named_block> &blocks) {
     return moved;
 }
 
-namespace {
-
-std::string list_line(uint64_t a, uint64_t a_length, uint64_t b, uint64_t b_length,
-                      const char *name = nullptr, uint64_t other = 0) {
-    char line[128];
-    const auto u = [](uint64_t v) { return static_cast<unsigned long long>(v); };
-    if (name == nullptr) {
-        snprintf(line, sizeof line, "0x%llx %llu 0x%llx %llu\n", u(a), u(a_length), u(b),
-                 u(b_length));
-    } else {
-        snprintf(line, sizeof line, "0x%llx %llu 0x%llx %llu %s 0x%llx\n", u(a), u(a_length), u(b),
-                 u(b_length), name, u(other));
+const char *named_kind_name(named_kind kind) {
+    switch (kind) {
+    case named_kind::moved_from:
+        return "moved-from";
+    case named_kind::copy_of:
+        return "copy-of";
+    case named_kind::moved_to:
+        return "moved-to";
+    case named_kind::plain:
+        break;
     }
-    return line;
+    return nullptr;
 }
 
-} // namespace
-
-std::string named_list_lines(const aligned_region &r, const std::vector<named_block> &blocks,
-                             const std::vector<named_block> &moved) {
+void for_each_named_part(const aligned_region &r, const std::vector<named_block> &blocks,
+                         const std::vector<named_block> &moved,
+                         const std::function<void(const named_part &)> &part) {
     const bool inserted = r.a_length == 0 && r.b_length > 0;
     const bool removed = r.b_length == 0 && r.a_length > 0;
     if (!inserted && !removed) {
-        return list_line(r.a, r.a_length, r.b, r.b_length);
+        part({r, named_kind::plain, 0});
+        return;
     }
     // The region's one side, cut at the edges of the blocks within it.
     const std::vector<named_block> &list = inserted ? blocks : moved;
@@ -231,20 +229,20 @@ std::string named_list_lines(const aligned_region &r, const std::vector<named_bl
     auto k = std::upper_bound(list.begin(), list.end(), lo, [&](uint64_t v, const named_block &x) {
         return v < start(x) + x.length;
     });
-    std::string out;
     uint64_t at = lo;
-    const auto part = [&](uint64_t from, uint64_t to, const named_block *x) {
+    const auto tell = [&](uint64_t from, uint64_t to, const named_block *x) {
         if (to <= from) {
             return;
         }
-        const char *name = x == nullptr                   ? nullptr
-                           : !inserted                    ? "moved-to"
-                           : x->kind == block_kind::moved ? "moved-from"
-                                                          : "copy-of";
+        const named_kind kind = x == nullptr                   ? named_kind::plain
+                                : !inserted                    ? named_kind::moved_to
+                                : x->kind == block_kind::moved ? named_kind::moved_from
+                                                               : named_kind::copy_of;
         const uint64_t other =
             x == nullptr ? 0 : (inserted ? x->a + (from - x->b) : x->b + (from - x->a));
-        out += inserted ? list_line(r.a, 0, from, to - from, name, other)
-                        : list_line(from, to - from, r.b, 0, name, other);
+        const aligned_region side = inserted ? aligned_region{r.a, 0, from, to - from}
+                                             : aligned_region{from, to - from, r.b, 0};
+        part({side, kind, other});
     };
     for (; k != list.end() && start(*k) < hi; ++k) {
         const uint64_t from = std::max(at, start(*k));
@@ -252,10 +250,28 @@ std::string named_list_lines(const aligned_region &r, const std::vector<named_bl
         if (to <= from) {
             continue;
         }
-        part(at, from, nullptr);
-        part(from, to, &*k);
+        tell(at, from, nullptr);
+        tell(from, to, &*k);
         at = to;
     }
-    part(at, hi, nullptr);
+    tell(at, hi, nullptr);
+}
+
+std::string named_list_lines(const aligned_region &r, const std::vector<named_block> &blocks,
+                             const std::vector<named_block> &moved) {
+    std::string out;
+    for_each_named_part(r, blocks, moved, [&](const named_part &p) {
+        char line[128];
+        const auto u = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+        const aligned_region &g = p.region;
+        if (p.kind == named_kind::plain) {
+            snprintf(line, sizeof line, "0x%llx %llu 0x%llx %llu\n", u(g.a), u(g.a_length), u(g.b),
+                     u(g.b_length));
+        } else {
+            snprintf(line, sizeof line, "0x%llx %llu 0x%llx %llu %s 0x%llx\n", u(g.a),
+                     u(g.a_length), u(g.b), u(g.b_length), named_kind_name(p.kind), u(p.other));
+        }
+        out += line;
+    });
     return out;
 }

@@ -82,17 +82,27 @@ std::string json_opening(const json_file &a, const json_file &b, const json_alig
     if (alignment != nullptr) {
         text += " \"alignment\": {\"pieces\": " + number(alignment->pieces) +
                 ", \"inserted\": " + number(alignment->inserted) +
-                ", \"removed\": " + number(alignment->removed) + "},\n";
+                ", \"removed\": " + number(alignment->removed) +
+                ", \"moved\": " + number(alignment->moved) + "},\n";
     }
     return text + " \"regions\": [";
 }
 
 std::string json_region(bool first, uint64_t a_offset, uint64_t a_length, uint64_t b_offset,
-                        uint64_t b_length) {
-    const char *kind = a_length == 0 ? "inserted" : (b_length == 0 ? "removed" : "changed");
-    return std::string(first ? "\n  " : ",\n  ") + "{\"a\": {\"offset\": " + number(a_offset) +
-           ", \"length\": " + number(a_length) + "}, \"b\": {\"offset\": " + number(b_offset) +
-           ", \"length\": " + number(b_length) + "}, \"kind\": \"" + kind + "\"}";
+                        uint64_t b_length, named_kind kind, uint64_t other) {
+    const char *name = named_kind_name(kind);
+    if (name == nullptr) {
+        name = a_length == 0 ? "inserted" : (b_length == 0 ? "removed" : "changed");
+    }
+    std::string text =
+        std::string(first ? "\n  " : ",\n  ") + "{\"a\": {\"offset\": " + number(a_offset) +
+        ", \"length\": " + number(a_length) + "}, \"b\": {\"offset\": " + number(b_offset) +
+        ", \"length\": " + number(b_length) + "}, \"kind\": \"" + name + "\"";
+    if (kind != named_kind::plain) {
+        text += std::string(kind == named_kind::moved_to ? ", \"target\": " : ", \"source\": ") +
+                number(other);
+    }
+    return text + "}";
 }
 
 std::string json_closing(bool any_region, std::string_view error_name, int error, uint64_t regions,

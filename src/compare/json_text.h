@@ -4,6 +4,8 @@
 // text of its own so that regions go out as they end.
 #pragma once
 
+#include "named_blocks.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,12 +23,14 @@ struct json_file {
     uint64_t size;
 };
 
-// What an alignment says in the opening: the pieces it lined up and the bytes
-// it found inserted into B and removed from A.
+// What an alignment says in the opening, as "i" counts it: the pieces it
+// lined up, the bytes it found inserted into B and removed from A, and the
+// bytes of B named moved or copied (neither inserted nor removed).
 struct json_alignment {
     uint64_t pieces;
     uint64_t inserted;
     uint64_t removed;
+    uint64_t moved;
 };
 
 // The document up to the opening of the regions' array; `alignment` null for
@@ -35,9 +39,11 @@ std::string json_opening(const json_file &a, const json_file &b, const json_alig
 
 // One region as a member of the array ("first" for the first one), with its
 // kind: "changed" when both sides have bytes, "inserted" when only B has,
-// "removed" when only A has.
+// "removed" when only A has; a named part of an alignment's region has its
+// kind's name and the other side's offset of its bytes: "source" in A for
+// "moved-from" and "copy-of", "target" in B for "moved-to".
 std::string json_region(bool first, uint64_t a_offset, uint64_t a_length, uint64_t b_offset,
-                        uint64_t b_length);
+                        uint64_t b_length, named_kind kind = named_kind::plain, uint64_t other = 0);
 
 // The end of the document: the array closed, an "error" member naming the
 // file and the error when one cut the listing short (error 0: none), and the

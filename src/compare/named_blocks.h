@@ -7,6 +7,8 @@
 #include "alignment.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 // The fewest bytes a moved or copied block holds.
@@ -44,10 +46,33 @@ uint64_t moved_away_bytes(const std::vector<named_block> &blocks);
 // The moved blocks of `blocks` in A's order, as moved_list_lines wants them.
 std::vector<named_block> moved_by_a(const std::vector<named_block> &blocks);
 
-// The listing's lines for a region of an alignment: its four fields
-// (0xA ALEN 0xB BLEN); where an inserted or removed region holds named
-// blocks, one line for each part of it, a block's with a fifth and sixth
-// field: "moved-from 0xA" or "copy-of 0xA" for B's bytes, "moved-to 0xB"
+// What a part of a region of an alignment is: plain, or B's bytes named
+// moved or copied from A, or A's bytes named moved into B.
+enum class named_kind : uint8_t { plain, moved_from, copy_of, moved_to };
+
+// One part of a region: its offsets and lengths, what it is, and for a named
+// part the offset of its bytes on the other side (A's for moved_from and
+// copy_of, B's for moved_to).
+struct named_part {
+    aligned_region region;
+    named_kind kind;
+    uint64_t other;
+};
+
+// The listing's name of a part's kind: "moved-from", "copy-of", "moved-to";
+// null for a plain part.
+const char *named_kind_name(named_kind kind);
+
+// Tells `part` each part of a region of an alignment in order: the region
+// whole, or, where an inserted or removed region holds named blocks, its side
+// cut at the blocks' edges. `blocks` in B's order, `moved` in A's.
+void for_each_named_part(const aligned_region &r, const std::vector<named_block> &blocks,
+                         const std::vector<named_block> &moved,
+                         const std::function<void(const named_part &)> &part);
+
+// The listing's lines for a region of an alignment: a line of four fields
+// (0xA ALEN 0xB BLEN) for each of its parts, a named part's with a fifth and
+// sixth field: "moved-from 0xA" or "copy-of 0xA" for B's bytes, "moved-to 0xB"
 // for A's. `blocks` in B's order, `moved` in A's.
 std::string named_list_lines(const aligned_region &r, const std::vector<named_block> &blocks,
                              const std::vector<named_block> &moved);
