@@ -37,6 +37,12 @@ int trouble(const char *name, int error) {
     return LIST_TROUBLE;
 }
 
+// An input that could not be opened, or whose copy failed or was stopped.
+int open_trouble(const char *name, const input &in) {
+    fprintf(stderr, "%s\n", copy_failure_text(name, in).c_str());
+    return LIST_TROUBLE;
+}
+
 // Whether standard output leads to a pipe or socket whose reader has gone,
 // or a terminal that has: nothing written there would arrive.
 bool reader_gone() {
@@ -211,12 +217,12 @@ int list_aligned(const std::vector<const char *> &names, bool json) {
     const bool progress = isatty(STDERR_FILENO) != 0;
     const input a = open_input(names[0], progress);
     if (a.stream == nullptr) {
-        return trouble(names[0], a.error);
+        return open_trouble(names[0], a);
     }
     const input b = open_second_input(names[1], a, strcmp(names[0], names[1]) == 0, progress);
     if (b.stream == nullptr) {
         fclose(a.stream);
-        return trouble(names[1], b.error);
+        return open_trouble(names[1], b);
     }
     const auto done = [&](int status) {
         fclose(a.stream);

@@ -12,11 +12,17 @@ namespace {
 
 // Opening failed: the message names the input. A copy that failed also says
 // why on standard error, since the name alone does not tell what went wrong.
+// A copy stopped for room says so alone, with the listing's status for
+// trouble: the input opened, but it is too long to hold.
 int report_open_failure(const char *name, const input &in) {
+    if (in.stopped.too_long) {
+        fprintf(stderr, "%s\n", copy_failure_text(name, in).c_str());
+        return 2;
+    }
     printf("Failed to open file \"%s\".\n", printable_name(name).c_str());
     if (in.copy_failed) {
         fflush(stdout);
-        fprintf(stderr, "bivisor: %s: %s\n", printable_name(name).c_str(), strerror(in.error));
+        fprintf(stderr, "%s\n", copy_failure_text(name, in).c_str());
     }
     return 1;
 }
