@@ -97,3 +97,148 @@ TEST(StreamCopies, StopBeforeTheTemporaryFileSystemFills) {
     }
     signal(SIGPIPE, before);
 }
+
+namespace {
+
+// Sends `keys` once the bottom bar shows `busy` (the work has begun and
+// shows its progress); false when it never does.
+bool send_while(term_session &t, const std::string &busy, std::string_view keys,
+                int timeout_ms = 20000) {
+    return t.wait_until(
+        [&] {
+            const bool seen = t.text(t.rows() - 1, 2, static_cast<int>(busy.size())) == busy;
+            if (seen) {
+                t.send(keys);
+            }
+            return seen;
+        },
+        timeout_ms);
+}
+
+// The percentage on a progress bar ("Comparing... 42%"), or -1.
+int shown_percent(const term_session &t, const std::string &busy) {
+    const std::string bar = bottom_text(t);
+    if (bar.rfind(busy, 0) != 0 || bar.size() < busy.size() + 3 || bar.back() != '%') {
+        return -1;
+    }
+    return std::atoi(bar.c_str() + busy.size() + 1);
+}
+
+} // namespace
+
+// Keys typed during an alignment wait for it and are then applied in order;
+// the alignment is not lost to them.
+TEST(TypedAhead, KeysDuringAnAlignmentWaitTheirTurn) {
+    temp_dir dir;
+    // 1 GiB each: the alignment takes seconds.
+    const std::string a = dir.sparse("a.bin", uint64_t{1} << 30, {{5000, 'x'}});
+    const std::string b = dir.sparse("b.bin", uint64_t{1} << 30);
+    term_session t({a, b}, 25, 80);
+    wait_first_screen(t, 60000);
+    t.send("a");
+    ASSERT_TRUE(send_while(t, "Aligning...", "n")) << t.row_text(24);
+    // The alignment ends, then "n" goes to the one region, at A's 0x1388.
+    ASSERT_TRUE(t.wait_until([&] { return shown_label(t) == " 0x1388"; }, 60000))
+        << t.row_text(0) << "\n"
+        << t.row_text(24);
+    EXPECT_NE(bottom_text(t), "Cancelled");
+    // Side B's label column: the aligned view (eight digits, both sides labelled).
+    EXPECT_EQ(t.text(17, 52, 13), "b.bin aligned") << t.row_text(17);
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// Escape and "q" cancel an alignment and stay in the viewer.
+TEST(TypedAhead, EscapeOrQCancelAnAlignment) {
+    temp_dir dir;
+    const std::string a = dir.sparse("a.bin", uint64_t{1} << 30, {{5000, 'x'}});
+    const std::string b = dir.sparse("b.bin", uint64_t{1} << 30);
+    for (const std::string_view key : {keys::ESCAPE, std::string_view("q")}) {
+        term_session t({a, b}, 25, 80);
+        wait_first_screen(t, 60000);
+        t.send("a");
+        ASSERT_TRUE(send_while(t, "Aligning...", key)) << t.row_text(24);
+        ASSERT_TRUE(t.wait_until([&] { return bottom_text(t) == "Cancelled"; }, 5000))
+            << t.row_text(24);
+        EXPECT_TRUE(t.running());
+        EXPECT_EQ(t.text(17, 46, 10), " b.bin    "); // the fixed view still
+        t.send("q");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
+// A key typed during a long find waits for it: the find ends (here finding
+// nothing), and then the key is applied.
+TEST(TypedAhead, KeysDuringAFindWaitTheirTurn) {
+    temp_dir dir;
+    term_session t({dir.sparse("a", uint64_t{6} << 30), dir.file("b", "")}, 25, 80);
+    wait_first_screen(t);
+    const size_t before = beep_count(t);
+    t.send("/needle\r");
+    ASSERT_TRUE(send_while(t, "Searching...", "v")) << t.row_text(24);
+    // "v" is applied after the find: the full view, byte rows from row 3;
+    // the find ran to its end and found nothing, with a beep.
+    ASSERT_TRUE(t.wait_until([&] { return t.text(3, 2, 12) == "0x000000000 "; }, 60000))
+        << t.row_text(3) << "\n"
+        << t.row_text(24);
+    EXPECT_EQ(beep_count(t), before + 1);
+    EXPECT_EQ(bottom_text(t).substr(0, 5), "Quit:");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A resize during the first map build redraws the screen at the new size
+// and the build goes on where it was; the map is then the new size's.
+TEST(Resizes, TheFirstBuildGoesOnThroughAResize) {
+    temp_dir dir;
+    const std::string a = dir.sparse("a.bin", uint64_t{3} << 30, {{uint64_t{3} << 29, 'x'}});
+    const std::string b = dir.sparse("b.bin", uint64_t{3} << 30);
+    term_session t({a, b}, 25, 80);
+    int before = -1;
+    ASSERT_TRUE(t.wait_until(
+        [&] {
+            before = shown_percent(t, "Comparing...");
+            return before >= 20 && before < 70;
+        },
+        60000))
+        << t.row_text(24);
+    t.resize(30, 100);
+    ASSERT_TRUE(t.wait_until([&] { return shown_percent(t, "Comparing...") >= 0; }, 5000))
+        << t.row_text(29);
+    // Drawn at the new size, and not begun again.
+    EXPECT_GE(shown_percent(t, "Comparing..."), before) << t.row_text(29);
+    wait_first_screen(t, 60000);
+    // The map of a 100 x 30 screen: 96 cells a row, 19 rows, the first 1344
+    // of 1766023 bytes, the rest of 1766022; the difference at the middle
+    // of the extent lies in cell 911 (row 9, column 47).
+    EXPECT_EQ(t.cell(2 + 9, 2 + 47).bg, RED);
+    EXPECT_EQ(t.cell(2 + 9, 2 + 46).bg, BLUE);
+    EXPECT_EQ(t.cell(2 + 9, 2 + 48).bg, BLUE);
+    EXPECT_EQ(t.cell(2 + 18, 2 + 95).bg, BLUE);
+    EXPECT_EQ(t.text(0, 100 - 9, 7), " 0x0000");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A resize during an alignment does not cancel it: it ends in the aligned
+// view at the new size.
+TEST(Resizes, AnAlignmentGoesOnThroughAResize) {
+    temp_dir dir;
+    const std::string a = dir.sparse("a.bin", uint64_t{1} << 30, {{5000, 'x'}});
+    const std::string b = dir.sparse("b.bin", uint64_t{1} << 30);
+    term_session t({a, b}, 25, 80);
+    wait_first_screen(t, 60000);
+    t.send("a");
+    ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 11) == "Aligning..."; }, 20000));
+    t.resize(30, 100);
+    ASSERT_TRUE(t.wait_until([&] { return t.text(29, 2, 11) == "Aligning..."; }, 5000))
+        << t.row_text(29);
+    t.send("n");
+    ASSERT_TRUE(t.wait_until([&] { return shown_label(t) == " 0x1388"; }, 60000))
+        << t.row_text(0) << "\n"
+        << t.row_text(29);
+    EXPECT_NE(bottom_text(t), "Cancelled");
+    EXPECT_EQ(t.text(0, 100 - 9, 7), " 0x1388");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
