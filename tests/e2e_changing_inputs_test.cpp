@@ -6,9 +6,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -241,4 +244,119 @@ TEST(Resizes, AnAlignmentGoesOnThroughAResize) {
     EXPECT_EQ(t.text(0, 100 - 9, 7), " 0x1388");
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+namespace {
+
+void append_to(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << bytes;
+}
+
+// Writes bytes over a file at an offset, keeping its size.
+void overwrite(const std::string &path, uint64_t at, const std::string &bytes) {
+    std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+    io.seekp(static_cast<std::streamoff>(at));
+    io << bytes;
+}
+
+// The top bar's offset label as a number.
+uint64_t label_value(const term_session &t) {
+    const std::string row = t.row_text(0);
+    const size_t at = row.rfind(" 0x");
+    return at == std::string::npos ? 0 : std::stoull(row.substr(at + 3), nullptr, 16);
+}
+
+} // namespace
+
+// A file that grows while the viewer runs: "i", "n" and End answer from
+// the new sizes, over the new bytes.
+TEST(ChangedFiles, AFileThatGrewIsComparedWhole) {
+    temp_dir dir;
+    const std::string bytes = random_bytes(100000, 7);
+    const std::string a = dir.file("a.bin", bytes);
+    struct key_case {
+        std::string key;
+        std::string said; // the bottom bar after it, when it says something
+    };
+    const key_case cases[] = {
+        {"i", "Differ: first at 0x186a0, 1 region, 50000 bytes differ | A 100000 B 150000 bytes"},
+        {"n", ""},
+        {"\033[4~", ""}, // End
+    };
+    for (const key_case &c : cases) {
+        const std::string b = dir.file("b.bin", bytes);
+        term_session t({a, b}, 25, 100);
+        wait_first_screen(t);
+        append_to(b, random_bytes(50000, 8));
+        t.press(c.key, 300);
+        SCOPED_TRACE(c.key);
+        if (!c.said.empty()) {
+            EXPECT_EQ(bottom_text(t), c.said);
+        }
+        if (c.key == "n") {
+            EXPECT_EQ(label_value(t), 100000u) << t.row_text(0);
+        } else if (c.key != "i") {
+            EXPECT_GT(label_value(t), 100000u) << t.row_text(0); // past A's end now
+        }
+        // The map's last cells: only B has bytes there.
+        EXPECT_EQ(t.cell(14, 97).bg, RED);
+        t.send("q");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
+// A rewrite that keeps the size and sets the modification time back is
+// still a change.
+TEST(ChangedFiles, ARewriteWithTheSameSizeAndTimeIsSeen) {
+    temp_dir dir;
+    const std::string bytes = random_bytes(5000, 9);
+    const std::string a = dir.file("a.bin", bytes);
+    const std::string b = dir.file("b.bin", bytes);
+    struct stat before {};
+    ASSERT_EQ(stat(b.c_str(), &before), 0);
+    term_session t({a, b}, 25, 100);
+    wait_first_screen(t);
+    t.press("i");
+    EXPECT_EQ(bottom_text(t), "Identical | A 5000 B 5000 bytes");
+    overwrite(b, 100, std::string(1, static_cast<char>(bytes[100] ^ 0x20)));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), times, 0), 0);
+    t.press("i");
+    EXPECT_EQ(bottom_text(t),
+              "Differ: first at 0x64, 1 region, 1 byte differs | A 5000 B 5000 bytes");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A name that comes to name another file (replaced by a rename) is noticed
+// at the next key, in either view; the key after that compares the new file.
+TEST(ChangedFiles, AFileReplacedByARenameIsOpenedAgain) {
+    temp_dir dir;
+    const std::string bytes = random_bytes(5000, 10);
+    const std::string a = dir.file("a.bin", bytes);
+    for (const bool aligned : {false, true}) {
+        SCOPED_TRACE(aligned ? "aligned" : "fixed");
+        const std::string b = dir.file("b.bin", bytes);
+        term_session t({a, b}, 25, 100);
+        wait_first_screen(t);
+        if (aligned) {
+            t.press("a", 300);
+            ASSERT_EQ(t.text(17, 58, 13), "b.bin aligned") << t.row_text(17);
+        }
+        std::string other = bytes.substr(0, 3000);
+        other[10] = static_cast<char>(other[10] ^ 1);
+        const std::string c = dir.file("c.bin", other);
+        ASSERT_EQ(rename(c.c_str(), b.c_str()), 0);
+        t.press("i");
+        EXPECT_EQ(bottom_text(t), "b.bin was replaced; press any key to compare the new file");
+        t.press("x", 300);
+        EXPECT_EQ(bottom_text(t).substr(0, 5), "Quit:");
+        t.press("i");
+        EXPECT_EQ(bottom_text(t),
+                  "Differ: first at 0xa, 2 regions, 2001 bytes differ | A 5000 B 3000 bytes");
+        EXPECT_EQ(t.text(17, 54, 10), " b.bin    "); // the fixed view, named as before
+        t.send("q");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
 }

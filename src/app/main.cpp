@@ -73,6 +73,7 @@ int main(int argc, char **argv) {
         return report_open_failure(side_a.name, input_a);
     }
     side_a.stream = input_a.stream;
+    side_a.by_name = !input_a.copied && strcmp(side_a.name, "-") != 0;
     // Named once, the file is opened a second time: each side has its own
     // stream. An input that had to be copied is read once and both sides use the copy.
     const input input_b = open_second_input(side_b.name, input_a, line.names.size() < 2, progress);
@@ -81,6 +82,7 @@ int main(int argc, char **argv) {
         return report_open_failure(side_b.name, input_b);
     }
     side_b.stream = input_b.stream;
+    side_b.by_name = !input_b.copied && strcmp(side_b.name, "-") != 0;
     side_a.size = stream_size(side_a.stream);
     side_b.size = stream_size(side_b.stream);
     const uint64_t max_size = compared_extent(side_a.size, side_b.size, 0);

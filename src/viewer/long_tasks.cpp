@@ -4,6 +4,7 @@
 #include "long_tasks.h"
 
 #include "aligned_view.h"
+#include "changed_files.h"
 #include "key_table.h"
 #include "layout.h"
 #include "present.h"
@@ -182,6 +183,8 @@ search_result run_search(viewer_state &state, loop_context &loop,
 build_result build_for_screen(viewer_state &state, loop_context &loop) {
     for (;;) {
         adopt_new_size(state);
+        // A file may have grown or shrunk since the last build.
+        take_sizes_now(state, loop);
         const int rows = state.rows;
         const int cols = state.cols;
         if (!screen_big_enough(state.rows, state.cols)) {

@@ -22,6 +22,12 @@ struct loop_context {
     // Why the viewer must end, once a build could not go on: the loop ends
     // curses and tells the user.
     build_result failure = build_result::done;
+    // Both sides, which a file replaced under its name changes, and the
+    // sizes every fixed-view build takes afresh.
+    file_side *sides[2] = {nullptr, nullptr};
+    // The user has been told that a name names another file now; the next
+    // key opens it and compares it.
+    bool replaced_told = false;
 };
 
 // What the loop does after a key: redraw, quit, or build the map again
