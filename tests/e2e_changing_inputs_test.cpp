@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "term_session.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -359,4 +361,70 @@ TEST(ChangedFiles, AFileReplacedByARenameIsOpenedAgain) {
         t.send("q");
         EXPECT_EQ(t.wait_exit(), 0);
     }
+}
+
+namespace {
+
+// Truncates a file to `size` bytes after `delay_ms`, from a thread of its own.
+std::thread truncate_later(const std::string &path, uint64_t size, int delay_ms) {
+    return std::thread([path, size, delay_ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    });
+}
+
+constexpr uint64_t ONE_GIB = uint64_t{1} << 30;
+constexpr uint64_t ONE_EIGHTH_GIB = uint64_t{1} << 27;
+
+} // namespace
+
+// A file that shrinks during a listing makes it trouble: what it printed may
+// mix the file before and after.
+TEST(ChangedFiles, AListingOfAFileThatShrinksIsTrouble) {
+    temp_dir dir;
+    const std::string a = dir.sparse("a.bin", ONE_GIB, {{5000, 'x'}});
+    for (const bool align : {false, true}) {
+        const std::string b = dir.sparse("b.bin", ONE_GIB);
+        SCOPED_TRACE(align ? "--align" : "plain");
+        std::vector<std::string> args = {"--list", a, b};
+        if (align) {
+            args.insert(args.begin() + 1, "--align");
+        }
+        std::thread shrink = truncate_later(b, ONE_EIGHTH_GIB, 300);
+        const run_result r = run_plain(args);
+        shrink.join();
+        EXPECT_EQ(r.err, "bivisor: " + b + ": changed while it was read\n");
+        EXPECT_EQ(r.status, 2);
+    }
+}
+
+// In the viewer, a file that shrinks while it is aligned is aligned again as
+// it is now: no count is made of sizes from before and after.
+TEST(ChangedFiles, AnAlignmentOfAFileThatShrinksIsMadeAgain) {
+    temp_dir dir;
+    // Random bytes, so that the alignment finds pieces all along them.
+    constexpr uint64_t SIZE = uint64_t{1} << 27;
+    const std::string bytes = random_bytes(SIZE, 11);
+    const std::string a = dir.file("a.bin", bytes);
+    const std::string b = dir.file("b.bin", bytes);
+    term_session t({a, b}, 25, 120);
+    wait_first_screen(t, 60000);
+    t.send("a");
+    ASSERT_TRUE(t.wait_until([&] { return shown_percent(t, "Aligning...") >= 20; }, 30000))
+        << t.row_text(24);
+    ASSERT_EQ(truncate(b.c_str(), static_cast<off_t>(SIZE / 4)), 0);
+    ASSERT_TRUE(t.wait_until(
+        [&] { return t.row_text(17).find("b.bin aligned") != std::string::npos; }, 120000))
+        << t.row_text(17);
+    t.press("i");
+    const std::string said = bottom_text(t);
+    EXPECT_NE(said.find("| A 134217728 B 33554432 bytes"), std::string::npos) << said;
+    // Every count stays within the larger file.
+    const std::regex number("[0-9]+");
+    for (auto it = std::sregex_iterator(said.begin(), said.end(), number);
+         it != std::sregex_iterator(); ++it) {
+        EXPECT_LE(std::stoull(it->str()), SIZE) << said;
+    }
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
