@@ -255,7 +255,11 @@ int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool ope
     if (build_for_screen(state, loop) != build_result::done) {
         return end_viewer(loop);
     }
-    redraw(state);
+    // Keys typed during the build come first; the screen is drawn once
+    // they are through, as after any other key.
+    if (loop.queued.empty()) {
+        redraw(state);
+    }
 
     for (;;) {
         // Keys that arrived during a build are applied in order, and the
