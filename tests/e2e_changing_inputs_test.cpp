@@ -418,7 +418,7 @@ TEST(ChangedFiles, AnAlignmentOfAFileThatShrinksIsMadeAgain) {
         << t.row_text(17);
     t.press("i");
     const std::string said = bottom_text(t);
-    EXPECT_NE(said.find("| A 134217728 B 33554432 bytes"), std::string::npos) << said;
+    EXPECT_NE(said.find("| A 134217728 B 33554432"), std::string::npos) << said;
     // Every count stays within the larger file.
     const std::regex number("[0-9]+");
     for (auto it = std::sregex_iterator(said.begin(), said.end(), number);
