@@ -201,14 +201,14 @@ TEST(Search, PatternsUpTo1024BytesWholeAsTypedOrPasted) {
     EXPECT_EQ(beep_count(t), beeps + 1);
 }
 
-TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
+TEST(Search, ALongSearchShowsProgressAndEscapeCancelsIt) {
     temp_dir dir;
     // One sparse file compared with itself: a find through it finds nothing
     // and takes long enough to be seen; "n", "p" and "i" answer at once from
     // what the map's pass learnt.
     term_session t({dir.sparse("a", uint64_t{6} << 30)}, 25, 80);
     ASSERT_TRUE(t.wait_until([&] { return t.text(24, 2, 5) == "Quit:"; }, 120000));
-    // A find is cancelled by a key, with no beep; the bottom bar says so
+    // A find is cancelled by Escape, with no beep; the bottom bar says so
     // until the next key.
     {
         const size_t before = beep_count(t);
@@ -218,7 +218,7 @@ TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
             [&] {
                 const bool searching = t.text(24, 2, 12) == "Searching...";
                 if (searching) {
-                    t.send("x");
+                    t.send(keys::ESCAPE);
                 }
                 return searching;
             },
@@ -243,7 +243,7 @@ TEST(Search, ALongSearchShowsProgressAndAKeyCancelsIt) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
-TEST(Search, AResizeCancelsAFindToo) {
+TEST(Search, AResizeDoesNotCancelAFind) {
     temp_dir dir;
     // Against an empty file the map is built at once, while a find reads the
     // whole of the sparse one.
@@ -261,10 +261,10 @@ TEST(Search, AResizeCancelsAFindToo) {
         },
         10000))
         << t.row_text(24);
-    ASSERT_TRUE(t.wait_until([&] { return bottom_text(t) == "Cancelled"; }, 5000))
+    // The find goes on to its end, at the new size.
+    ASSERT_TRUE(t.wait_until([&] { return bottom_text(t) == "Not found: needle"; }, 60000))
         << t.row_text(29);
-    EXPECT_EQ(beep_count(t), before);
-    // The screen follows the new size.
+    EXPECT_EQ(beep_count(t), before + 1);
     EXPECT_EQ(t.text(0, 100 - 9, 7), " 0x0000");
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);

@@ -252,7 +252,7 @@ TEST(Shift, TypedWithS) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
-TEST(Aligned, AnyKeyCancelsTheAlignment) {
+TEST(Aligned, EscapeCancelsTheAlignment) {
     temp_dir dir;
     // 512 MiB each: the alignment takes long enough for a key to come first.
     const std::string a = dir.sparse("a.bin", uint64_t{1} << 29, {{5000, 'x'}});
@@ -260,7 +260,7 @@ TEST(Aligned, AnyKeyCancelsTheAlignment) {
     term_session t({a, b}, 25, 80);
     wait_first_screen(t);
     t.send("a");
-    t.press("x", 300);
+    t.press(keys::ESCAPE, 300);
     // Eight digits: side B from column 46, with no shift and not aligned.
     EXPECT_EQ(t.text(17, 46, 10), " b.bin    ");
     EXPECT_EQ(bottom_text(t), "Cancelled");

@@ -81,8 +81,8 @@ TEST(ScreenLayout, ScreensAsTheUserSeesThem) {
 }
 
 TEST(ScreenLayout, TheViewersStateGivesItsRowsAndLabels) {
-    file_side a{"a", nullptr, 0x12345, nullptr, {}};
-    file_side b{"b", nullptr, 0x10, nullptr, {}};
+    file_side a{"a", nullptr, 0x12345, nullptr};
+    file_side b{"b", nullptr, 0x10, nullptr};
     viewer_state state;
     state.side_a = &a;
     state.side_b = &b;

@@ -211,3 +211,28 @@ TEST(ListLine, OnlyRegionsThatTheBytesBeforeAFailureEndAreSure) {
             << c.r.start << "-" << c.r.last << " failed " << c.failed << " end " << c.natural_end;
     }
 }
+
+// A stream's copy leaves 1 GiB free, or a tenth of a file system under 10 GiB.
+TEST(CopyRoom, ReserveAndRoomLeft) {
+    constexpr uint64_t GIB = uint64_t{1} << 30;
+    struct room_case {
+        disk_space space;
+        uint64_t more;
+        bool room;
+    };
+    const room_case cases[] = {
+        {{8000, 10000}, 6999, true},              // 1001 left of a tenth, 1000
+        {{8000, 10000}, 7000, true},              // exactly the tenth left
+        {{8000, 10000}, 7001, false},             // one byte short of it
+        {{8000, 10000}, 9000, false},             // more than is free
+        {{0, 0}, 0, true},                        // an empty file system, nothing written
+        {{3 * GIB, 10 * GIB - 1}, 2 * GIB, true}, // just under 10 GiB: its tenth, < 1 GiB
+        {{3 * GIB, 10 * GIB}, 2 * GIB, true},     // 10 GiB: 1 GiB, left exactly
+        {{3 * GIB, 10 * GIB}, 2 * GIB + 1, false},
+        {{3 * GIB, 500 * GIB}, 2 * GIB + 1, false}, // a large one: still 1 GiB
+    };
+    for (const room_case &c : cases) {
+        EXPECT_EQ(copy_leaves_room(c.space, c.more), c.room)
+            << c.space.free << " free of " << c.space.size << ", " << c.more << " more";
+    }
+}

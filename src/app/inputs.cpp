@@ -10,8 +10,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -112,10 +114,25 @@ bool write_all(int fd, const char *bytes, size_t n) {
     return true;
 }
 
+// Bytes free to an unprivileged writer on the file system of an open file,
+// and its size; nothing when the file system does not say.
+std::optional<disk_space> space_of(int fd) {
+    struct statvfs info {};
+    if (fstatvfs(fd, &info) != 0) {
+        return std::nullopt;
+    }
+    const auto unit = static_cast<uint64_t>(info.f_frsize);
+    return disk_space{static_cast<uint64_t>(info.f_bavail) * unit,
+                      static_cast<uint64_t>(info.f_blocks) * unit};
+}
+
 // Copies an input to its end into a private temporary file and returns a
-// stream on the copy; null with errno set on a read or write error. The copy
-// is unlinked as soon as it exists, so it is gone however the program ends.
-FILE *copy_to_temporary(int input_fd, const char *name, bool progress_to_terminal) {
+// stream on the copy; null with errno set on a read or write error, or when
+// the copy would leave less than the reserve free (`stopped` then tells
+// where). The copy is unlinked as soon as it exists, so it is gone however
+// the program ends.
+FILE *copy_to_temporary(int input_fd, const char *name, bool progress_to_terminal,
+                        copy_stop &stopped) {
     const char *dir = getenv("TMPDIR");
     std::string path =
         std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/bivisor-XXXXXX";
@@ -134,6 +151,15 @@ FILE *copy_to_temporary(int input_fd, const char *name, bool progress_to_termina
         }
         if (n < 0 && errno == EINTR) {
             continue;
+        }
+        if (n > 0) {
+            const std::optional<disk_space> space = space_of(fd);
+            if (space && !copy_leaves_room(*space, static_cast<uint64_t>(n))) {
+                stopped = {true, total, space->free};
+                close(fd);
+                errno = EFBIG;
+                return nullptr;
+            }
         }
         if (n < 0 || !write_all(fd, buffer.data(), static_cast<size_t>(n))) {
             const int error = errno;
@@ -216,12 +242,36 @@ input open_input(const char *name, bool progress_to_terminal, bool copy_streams)
         in.streamed = true;
         return in;
     }
-    in.stream = copy_to_temporary(fileno(stream), name, progress_to_terminal);
+    in.stream = copy_to_temporary(fileno(stream), name, progress_to_terminal, in.stopped);
     in.error = in.stream == nullptr ? errno : 0;
+    // A character device with no size that is not a terminal, which nothing
+    // ended, may well never end (/dev/zero).
+    in.endless_device = S_ISCHR(info.st_mode) && info.st_size == 0 && isatty(fileno(stream)) == 0;
     in.copied = in.stream != nullptr;
     in.copy_failed = in.stream == nullptr;
     fclose(stream);
     return in;
+}
+
+uint64_t copy_reserve(uint64_t file_system_size) {
+    constexpr uint64_t GIB = uint64_t{1} << 30;
+    return file_system_size < 10 * GIB ? file_system_size / 10 : GIB;
+}
+
+bool copy_leaves_room(const disk_space &space, uint64_t more) {
+    return space.free >= more && space.free - more >= copy_reserve(space.size);
+}
+
+std::string copy_failure_text(const char *name, const input &in) {
+    std::string text = "bivisor: " + printable_name(name) + ": ";
+    if (!in.stopped.too_long) {
+        return text + strerror(in.error);
+    }
+    if (in.endless_device) {
+        text += "an endless device? ";
+    }
+    return text + "a stream too long to copy (stopped at " + std::to_string(in.stopped.at) +
+           " bytes, TMPDIR has " + std::to_string(in.stopped.free) + " bytes free)";
 }
 
 bool same_stream(const char *first_name, const input &first, const char *second_name) {

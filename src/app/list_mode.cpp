@@ -2,6 +2,7 @@
 // document, with cmp's exit statuses, streamed as the regions are found.
 #include "alignment.h"
 #include "command_line.h"
+#include "diff_index.h"
 #include "inputs.h"
 #include "json_text.h"
 #include "list_line.h"
@@ -35,6 +36,28 @@ constexpr auto LOOK_PERIOD = std::chrono::milliseconds(50);
 
 int trouble(const char *name, int error) {
     fprintf(stderr, "bivisor: %s: %s\n", printable_name(name).c_str(), strerror(error));
+    return LIST_TROUBLE;
+}
+
+// A file that changed during the pass: what was listed may mix the file
+// before and after, so it is trouble.
+int changed_trouble(const char *name) {
+    fprintf(stderr, "bivisor: %s: changed while it was read\n", printable_name(name).c_str());
+    return LIST_TROUBLE;
+}
+
+// The first of two files (0 or 1) that is not as its stamp from before a
+// pass says, or -1 when both are.
+int changed_side(int fd_a, const file_stamp &a, int fd_b, const file_stamp &b) {
+    if (!(stamp_of(fd_a) == a)) {
+        return 0;
+    }
+    return stamp_of(fd_b) == b ? -1 : 1;
+}
+
+// An input that could not be opened, or whose copy failed or was stopped.
+int open_trouble(const char *name, const input &in) {
+    fprintf(stderr, "%s\n", copy_failure_text(name, in).c_str());
     return LIST_TROUBLE;
 }
 
@@ -227,12 +250,12 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
     const bool progress = isatty(STDERR_FILENO) != 0;
     const input a = open_input(names[0], progress);
     if (a.stream == nullptr) {
-        return trouble(names[0], a.error);
+        return open_trouble(names[0], a);
     }
     const input b = open_second_input(names[1], a, strcmp(names[0], names[1]) == 0, progress);
     if (b.stream == nullptr) {
         fclose(a.stream);
-        return trouble(names[1], b.error);
+        return open_trouble(names[1], b);
     }
     const auto done = [&](int status) {
         fclose(a.stream);
@@ -260,14 +283,20 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
         }
         return done(out.finish(names[0], 0));
     }
+    const file_stamp stamp_a = stamp_of(fd_a);
+    const file_stamp stamp_b = stamp_of(fd_b);
     task_result<named_alignment> aligned;
     try {
         aligned = align_and_name(fd_a, fd_b);
     } catch (const std::bad_alloc &) {
         return done(trouble(names[0], ENOMEM));
     }
-    const uint64_t size_a = file_size_now(fd_a);
-    const uint64_t size_b = file_size_now(fd_b);
+    if (const int changed = changed_side(fd_a, stamp_a, fd_b, stamp_b); changed >= 0) {
+        return done(changed_trouble(names[static_cast<size_t>(changed)]));
+    }
+    // The sizes the alignment found, which the stamps say still hold.
+    const uint64_t size_a = stamp_a.size;
+    const uint64_t size_b = stamp_b.size;
     const std::vector<stretch> stretches =
         alignment_stretches(aligned.value.pieces, size_a, size_b);
     const std::vector<named_block> &blocks = aligned.value.blocks;
@@ -300,9 +329,16 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
         },
         [&](uint64_t, uint64_t) { return out.keep_going(); }, SEARCH_CHUNK, &error);
     // A file that delivered less than its size without an error has shrunk.
-    const int read_error =
-        scan != task_outcome::failed ? 0 : (error.second != 0 ? error.second : EIO);
-    return done(out.finish(names[static_cast<size_t>(error.first)], read_error));
+    const bool shrunk = scan == task_outcome::failed && error.second == 0;
+    const int read_error = scan != task_outcome::failed || shrunk ? 0 : error.second;
+    const int status = out.finish(names[static_cast<size_t>(error.first)], read_error);
+    int changed = changed_side(fd_a, stamp_a, fd_b, stamp_b);
+    if (changed < 0 && shrunk) {
+        changed = error.first;
+    }
+    return done(changed >= 0 && status != LIST_TROUBLE
+                    ? changed_trouble(names[static_cast<size_t>(changed)])
+                    : status);
 }
 
 } // namespace
@@ -402,6 +438,8 @@ int run_list(const std::vector<const char *> &names, bool align, bool json, bool
         ends.add(0, pair.end_a, pair.error_a);
         ends.add(1, pair.end_b, pair.error_b);
     } else {
+        const file_stamp stamp_a = stamp_of(fileno(a.stream));
+        const file_stamp stamp_b = stamp_of(fileno(b.stream));
         pair_reader reader({fileno(a.stream), fileno(b.stream), 0}, SEARCH_CHUNK);
         posix_fadvise(fileno(a.stream), 0, 0, POSIX_FADV_SEQUENTIAL);
         posix_fadvise(fileno(b.stream), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -419,6 +457,21 @@ int run_list(const std::vector<const char *> &names, bool align, bool json, bool
         };
         scan_regions(reader, 0, reader.end(), told, keep_going);
         note_ends();
+        // A file that delivered less than its size with no read error, or
+        // whose size or contents changed during the pass, changed.
+        int changed = changed_side(fileno(a.stream), stamp_a, fileno(b.stream), stamp_b);
+        if (changed < 0 && reader.error_a == 0 && reader.span_a.hi < stamp_a.size) {
+            changed = 0;
+        }
+        if (changed < 0 && reader.error_b == 0 && reader.span_b.hi < stamp_b.size) {
+            changed = 1;
+        }
+        if (changed >= 0 && !out.stopped()) {
+            out.finish(names[0], 0);
+            fclose(a.stream);
+            fclose(b.stream);
+            return changed_trouble(names[static_cast<size_t>(changed)]);
+        }
     }
     const int status = out.finish(names[ends.side], ends.error);
     fclose(a.stream);

@@ -12,11 +12,17 @@ namespace {
 
 // Opening failed: the message names the input. A copy that failed also says
 // why on standard error, since the name alone does not tell what went wrong.
+// A copy stopped for room says so alone, with the listing's status for
+// trouble: the input opened, but it is too long to hold.
 int report_open_failure(const char *name, const input &in) {
+    if (in.stopped.too_long) {
+        fprintf(stderr, "%s\n", copy_failure_text(name, in).c_str());
+        return 2;
+    }
     printf("Failed to open file \"%s\".\n", printable_name(name).c_str());
     if (in.copy_failed) {
         fflush(stdout);
-        fprintf(stderr, "bivisor: %s: %s\n", printable_name(name).c_str(), strerror(in.error));
+        fprintf(stderr, "%s\n", copy_failure_text(name, in).c_str());
     }
     return 1;
 }
@@ -67,6 +73,7 @@ int main(int argc, char **argv) {
         return report_open_failure(side_a.name, input_a);
     }
     side_a.stream = input_a.stream;
+    side_a.by_name = !input_a.copied && strcmp(side_a.name, "-") != 0;
     // Named once, the file is opened a second time: each side has its own
     // stream. An input that had to be copied is read once and both sides use the copy.
     const input input_b = open_second_input(side_b.name, input_a, line.names.size() < 2, progress);
@@ -75,6 +82,7 @@ int main(int argc, char **argv) {
         return report_open_failure(side_b.name, input_b);
     }
     side_b.stream = input_b.stream;
+    side_b.by_name = !input_b.copied && strcmp(side_b.name, "-") != 0;
     side_a.size = stream_size(side_a.stream);
     side_b.size = stream_size(side_b.stream);
     // Read once, from the headers; a file named once has the same parts twice.

@@ -19,8 +19,9 @@ file_stamp stamp_of(int fd) {
     if (fstat(fd, &st) != 0) {
         return {};
     }
-    return {static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
-            static_cast<int64_t>(st.st_mtim.tv_nsec), static_cast<uint64_t>(st.st_dev),
+    return {static_cast<uint64_t>(st.st_size),        static_cast<int64_t>(st.st_mtim.tv_sec),
+            static_cast<int64_t>(st.st_mtim.tv_nsec), static_cast<int64_t>(st.st_ctim.tv_sec),
+            static_cast<int64_t>(st.st_ctim.tv_nsec), static_cast<uint64_t>(st.st_dev),
             static_cast<uint64_t>(st.st_ino)};
 }
 

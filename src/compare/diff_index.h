@@ -45,6 +45,8 @@ struct file_stamp {
     uint64_t size = 0;
     int64_t mtime_sec = 0;
     int64_t mtime_nsec = 0;
+    int64_t ctime_sec = 0;  // a rewrite that keeps the size and sets the
+    int64_t ctime_nsec = 0; // modification time back still changes this
     uint64_t device = 0;
     uint64_t inode = 0;
     bool operator==(const file_stamp &) const = default;

@@ -22,12 +22,13 @@ int fd_b_of(const viewer_state &state) {
     return fileno(state.side_b->stream);
 }
 
+// The change time, which every write moves (the modification time can be set back).
 int64_t modified_ns(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         return -1;
     }
-    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
 // Whether the kept alignment still describes the files as they are now.
@@ -50,24 +51,32 @@ after_key toggle_alignment(viewer_state &state, loop_context &loop) {
         const int fd_a = fd_a_of(state);
         const int fd_b = fd_b_of(state);
         task_result<named_alignment> pieces;
-        try {
-            const search_result r = run_search(
-                state, loop,
-                [&](const task_progress &progress) {
-                    pieces = align_and_name(fd_a, fd_b, progress);
-                    return search_result{pieces.outcome, finished(pieces), 0};
-                },
-                "Aligning...");
-            if (r.outcome == task_outcome::cancelled) {
+        file_stamp before_a;
+        file_stamp before_b;
+        // A file that changed while it was aligned is aligned again, as it
+        // is now: the pieces and the sizes must describe the same files.
+        do {
+            before_a = stamp_of(fd_a);
+            before_b = stamp_of(fd_b);
+            try {
+                const search_result r = run_search(
+                    state, loop,
+                    [&](const task_progress &progress) {
+                        pieces = align_and_name(fd_a, fd_b, progress);
+                        return search_result{pieces.outcome, finished(pieces), 0};
+                    },
+                    "Aligning...");
+                if (r.outcome == task_outcome::cancelled) {
+                    return after_key::redraw;
+                }
+            } catch (const std::bad_alloc &) {
+                state.message = "Not enough memory to align the files";
                 return after_key::redraw;
             }
-        } catch (const std::bad_alloc &) {
-            state.message = "Not enough memory to align the files";
-            return after_key::redraw;
-        }
+        } while (!(stamp_of(fd_a) == before_a && stamp_of(fd_b) == before_b));
         auto kept = std::make_shared<aligned_pairing>();
-        kept->size_a = file_size_now(fd_a);
-        kept->size_b = file_size_now(fd_b);
+        kept->size_a = before_a.size;
+        kept->size_b = before_b.size;
         kept->changed_a = modified_ns(fd_a);
         kept->changed_b = modified_ns(fd_b);
         kept->pieces = std::move(pieces.value.pieces);
@@ -184,7 +193,8 @@ void aligned_find(viewer_state &state, loop_context &loop, bool forward, bool ag
     }
     const bool wrapped = forward ? best->position < start : best->position >= start;
     state.top_offset = best->position;
-    state.message = found_text(best->sides, wrapped, shown_name(*state.side_a), shown_name(*state.side_b));
+    state.message =
+        found_text(best->sides, wrapped, shown_name(*state.side_a), shown_name(*state.side_b));
 }
 
 void aligned_go_to(viewer_state &state, const std::string &text) {

@@ -6,7 +6,10 @@
 const std::vector<key_entry> &key_table() {
     using enum key_action;
     static const std::vector<key_entry> TABLE = {
-        {{{'q', quit}, {ESCAPE_KEY, quit}}, "q, Escape", "quit", "quit"},
+        {{{'q', quit}, {ESCAPE_KEY, quit}},
+         "q, Escape",
+         "quit; cancel a long search or alignment",
+         ""},
         {{{'m', toggle_mode}, {'t', toggle_text}, {'w', toggle_grid}},
          "m, t, w",
          "ASCII or hex; hex and text together; 2^n bytes a row",

@@ -4,6 +4,7 @@
 #include "long_tasks.h"
 
 #include "aligned_view.h"
+#include "changed_files.h"
 #include "key_table.h"
 #include "layout.h"
 #include "present.h"
@@ -20,7 +21,7 @@ constexpr auto PROGRESS_GRACE = std::chrono::milliseconds(200);
 constexpr auto PROGRESS_PERIOD = std::chrono::milliseconds(40);
 
 // Dragging a window edge sends a burst of resizes: they are gathered until the
-// size has been still for a moment, so the map is built once, for the last size.
+// size has been still for a moment, so the map is drawn once, for the last size.
 constexpr int RESIZE_SETTLE_MS = 60;
 
 int percent_of(uint64_t done, uint64_t total) {
@@ -59,38 +60,53 @@ bool keys_wait_their_turn(const viewer_state &state, const loop_context &loop) {
     return state.help || state.prompt.kind != prompt_kind::none || !loop.queued.empty();
 }
 
+// A resize during long work is not a key: the work goes on, the screen is
+// drawn again at the new size with the progress on it, and what depends on
+// the size waits for the work to end.
+void adopt_new_size(viewer_state &state) {
+    const screen_size size = terminal_size();
+    state.rows = size.rows;
+    state.cols = size.cols;
+}
+
 struct build_watch {
     viewer_state &state;
     loop_context &loop;
     progress_pace pace;
     int shown_percent = -1;
     bool quit = false;
-    bool restart = false; // the size or the shift changed: build again
+    bool restart = false; // the shift changed, or the screen became too small
 
     bool operator()(uint64_t reached, uint64_t) {
         if (!pace.due()) {
             return true;
         }
         show(reached);
-        look_at_keys();
+        look_at_keys(reached);
         return !quit && !restart;
     }
 
-    void show(uint64_t reached) {
+    void show(uint64_t reached, bool again = false) {
         const int percent = percent_of(reached, state.max_size);
-        if (percent == shown_percent) {
+        if (percent == shown_percent && !again) {
             return;
         }
-        // On the first show nothing of the old screen fits the new map.
-        const bool blank = shown_percent < 0;
+        // On the first show nothing of the old screen fits the new map; after
+        // a resize nothing of it fits the new size.
+        const bool blank = shown_percent < 0 || again;
         shown_percent = percent;
         show_busy(state, "Comparing...", percent, blank);
     }
 
-    void look_at_keys() {
+    void look_at_keys(uint64_t reached) {
         for (key_event event; (event = poll_event()).key != NO_KEY;) {
             if (event.key == RESIZE_EVENT) {
-                restart = true;
+                adopt_new_size(state);
+                if (!screen_big_enough(state.rows, state.cols)) {
+                    restart = true; // which then says that it cannot go on
+                    return;
+                }
+                show(reached, true);
             } else if (keys_wait_their_turn(state, loop)) {
                 loop.queued.push_back(event);
             } else if (is_quit_key(event.key)) {
@@ -106,14 +122,18 @@ struct build_watch {
     }
 };
 
-// A search that takes a while shows its progress; any key cancels it (a
-// resize is kept, so the screen follows).
+// A search or an alignment that takes a while shows its progress. Keys typed
+// meanwhile wait their turn, to be applied after it as if typed after it;
+// only Escape or "q" cancel it, when no key waits before them (a resize is
+// no key: the work goes on at the new size).
 struct search_watch {
-    const viewer_state &state;
+    viewer_state &state;
     loop_context &loop;
     const char *what;
     progress_pace pace;
     int shown_percent = -1;
+    bool resized = false;
+    bool cancelled = false;
 
     bool operator()(uint64_t done, uint64_t total) {
         if (!pace.due()) {
@@ -124,12 +144,18 @@ struct search_watch {
             shown_percent = percent;
             show_busy(state, what, percent);
         }
-        // Any key cancels the search and is spent; a resize is kept.
-        const key_event event = poll_event();
-        if (event.key == RESIZE_EVENT) {
-            loop.queued.push_back(event);
+        for (key_event event; !cancelled && (event = poll_event()).key != NO_KEY;) {
+            if (event.key == RESIZE_EVENT) {
+                resized = true;
+                adopt_new_size(state);
+                show_busy(state, what, percent);
+            } else if (is_quit_key(event.key) && !keys_wait_their_turn(state, loop)) {
+                cancelled = true; // the key is spent
+            } else {
+                loop.queued.push_back(event);
+            }
         }
-        return event.key == NO_KEY;
+        return !cancelled;
     }
 };
 
@@ -147,14 +173,20 @@ search_result run_search(viewer_state &state, loop_context &loop,
     if (r.outcome == task_outcome::cancelled) {
         state.message = "Cancelled";
     }
+    if (watch.resized) {
+        // The map follows the new size before any key typed meanwhile.
+        loop.queued.push_front(key_event{RESIZE_EVENT});
+    }
     return r;
 }
 
 build_result build_for_screen(viewer_state &state, loop_context &loop) {
     for (;;) {
-        const screen_size size = terminal_size();
-        state.rows = size.rows;
-        state.cols = size.cols;
+        adopt_new_size(state);
+        // A file may have grown or shrunk since the last build.
+        take_sizes_now(state, loop);
+        const int rows = state.rows;
+        const int cols = state.cols;
         if (!screen_big_enough(state.rows, state.cols)) {
             return loop.failure = build_result::too_small;
         }
@@ -170,7 +202,13 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
             return loop.failure = build_result::no_memory;
         }
         if (built == task_outcome::finished) {
-            return build_result::done;
+            const screen_size now = terminal_size();
+            if (now.rows == rows && now.cols == cols) {
+                return build_result::done;
+            }
+            // Resized while it was built: the map again for the last size,
+            // which the index of the pass just made tells at once.
+            continue;
         }
         if (watch.quit) {
             return build_result::quit;

@@ -22,21 +22,31 @@ struct loop_context {
     // Why the viewer must end, once a build could not go on: the loop ends
     // curses and tells the user.
     build_result failure = build_result::done;
+    // Both sides, which a file replaced under its name changes, and the
+    // sizes every fixed-view build takes afresh.
+    file_side *sides[2] = {nullptr, nullptr};
+    // The user has been told that a name names another file now; the next
+    // key opens it and compares it.
+    bool replaced_told = false;
 };
 
 // What the loop does after a key: redraw, quit, or build the map again
 // (the shift changed) and then redraw.
 enum class after_key { redraw, quit, rebuild };
 
-// Runs a search that reads the files; after a moment it shows `what` and how
-// far it has come on the bottom bar, and any key cancels it (a resize is
-// kept for the loop, so that the screen follows), which the bottom bar then says.
+// Runs a search (or an alignment) that reads the files; after a moment it
+// shows `what` and how far it has come on the bottom bar. Keys typed
+// meanwhile are queued, to be applied after it in order; only Escape or "q"
+// (with no key waiting before them) cancel it, which the bottom bar then
+// says. A resize redraws the screen at the new size and the work goes on;
+// the map follows the last size once it ends.
 search_result run_search(viewer_state &state, loop_context &loop,
                          const std::function<search_result(const task_progress &)> &search,
                          const char *what = "Searching...");
 
 // Builds the map for the terminal's current size and the current shift,
-// again and again while resizes or shift keys interrupt it; after a moment it
+// again while shift keys interrupt it; a resize does not: the build goes
+// on, and its index then gives the map for the last size; after a moment it
 // shows its progress, and "q" or Escape leave at once (unless a prompt or
 // the help is open, or keys typed before still wait their turn: then every
 // key waits for its turn). A terminal that is too small, or memory that runs

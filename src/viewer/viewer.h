@@ -37,8 +37,10 @@
 struct file_side {
     const char *name = nullptr;  // exactly as typed on the command line
     FILE *stream = nullptr;      // opened "rb"; the viewer reads it but never closes it
-    uint64_t size = 0;           // bytes, taken at start-up
+    uint64_t size = 0;           // bytes, taken at start-up and at every map build
     const char *title = nullptr; // shown instead of the name (--names), or null
+    bool by_name = false;        // the stream reads the named file itself (no copy):
+                                 // a name that comes to name another file is opened again
     parts_table parts{};         // its parts, read from its headers at start-up
 };
 
@@ -103,9 +105,10 @@ pair_source source_of(const viewer_state &state);
 // Runs the interactive viewer until the user quits; returns the exit status
 // (0 after a quit, 1 when the terminal refuses colours, goes away or is too
 // small, or memory runs out).
-// With `open_aligned` the pair is aligned first, as the key "a" does.
-int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_size,
-               bool open_aligned = false);
+// With `open_aligned` the pair is aligned first, as the key "a" does. A
+// side's stream may be replaced by one on the file its name names now; the
+// caller closes the streams the sides hold when it returns.
+int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool open_aligned);
 
 // True when a screen of rows x cols is large enough to draw on.
 bool screen_big_enough(int rows, int cols);

@@ -3,6 +3,7 @@
 // to its handler, and the whole-screen redraw.
 #include "aligned_keys.h"
 #include "aligned_view.h"
+#include "changed_files.h"
 #include "export_keys.h"
 #include "go_to_keys.h"
 #include "help.h"
@@ -123,6 +124,10 @@ after_key apply_action(key_action action, viewer_state &state, loop_context &loo
     case key_action::go_home:
         return go_home(state);
     case key_action::go_end:
+        // The end is the files' end now, which a file that grew moves.
+        if (!state.aligned && !index_ready(state, loop)) {
+            return after_key::quit;
+        }
         return go_end(state);
     case key_action::open_go_to:
         return open_go_to(state);
@@ -158,6 +163,21 @@ after_key apply_key(viewer_state &state, loop_context &loop, const key_event &ev
         return resize(state, loop);
     }
     state.message.clear();
+    if (loop.replaced_told) {
+        // The key the user was asked for: the new files are compared.
+        loop.replaced_told = false;
+        open_replaced(state, loop);
+        return after_key::rebuild;
+    }
+    if (!state.help && state.prompt.kind == prompt_kind::none) {
+        // Nothing is answered from a file whose name names another one now.
+        const std::vector<std::string> replaced = replaced_names(loop);
+        if (!replaced.empty()) {
+            state.message = replaced_text(replaced);
+            loop.replaced_told = true;
+            return after_key::redraw;
+        }
+    }
     if (state.help) {
         state.help = false;
         return after_key::redraw;
@@ -199,8 +219,7 @@ int end_viewer(const loop_context &loop) {
 
 } // namespace
 
-int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_size,
-               bool open_aligned) {
+int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool open_aligned) {
     save_terminal_modes();
     // Names are shown in the user's locale (messages and numbers stay as they are).
     setlocale(LC_CTYPE, "");
@@ -216,6 +235,8 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
         return 1;
     }
     loop_context loop;
+    loop.sides[0] = &side_a;
+    loop.sides[1] = &side_b;
     viewer_state state;
     state.side_a = &side_a;
     state.side_b = &side_b;
@@ -234,7 +255,11 @@ int run_viewer(const file_side &side_a, const file_side &side_b, uint64_t max_si
     if (build_for_screen(state, loop) != build_result::done) {
         return end_viewer(loop);
     }
-    redraw(state);
+    // Keys typed during the build come first; the screen is drawn once
+    // they are through, as after any other key.
+    if (loop.queued.empty()) {
+        redraw(state);
+    }
 
     for (;;) {
         // Keys that arrived during a build are applied in order, and the
