@@ -33,7 +33,7 @@ constexpr auto FLUSH_PERIOD = std::chrono::milliseconds(100);
 constexpr auto LOOK_PERIOD = std::chrono::milliseconds(50);
 
 int trouble(const char *name, int error) {
-    fprintf(stderr, "bivisor: %s: %s\n", printable_name(name).c_str(), strerror(error));
+    fprintf(stderr, "bivisor: %s: %s\n", display_name(name).c_str(), strerror(error));
     return LIST_TROUBLE;
 }
 

@@ -60,9 +60,9 @@ after_key tell_comparison(viewer_state &state, loop_context &loop) {
     if (!index_ready(state, loop)) {
         return after_key::quit;
     }
-    state.message =
-        verdict_text(state.index->counts, state.shift, file_size_now(fileno(state.side_a->stream)),
-                     file_size_now(fileno(state.side_b->stream)));
+    set_message(state, verdict_text(state.index->counts, state.shift,
+                                    file_size_now(fileno(state.side_a->stream)),
+                                    file_size_now(fileno(state.side_b->stream))));
     return after_key::redraw;
 }
 
