@@ -14,7 +14,7 @@ const std::vector<key_entry> &key_table() {
         {{{'v', toggle_view}}, "v", "to the full view", "to the mixed view"},
         {{{LEFT_KEY, arrow}, {RIGHT_KEY, arrow}, {UP_KEY, arrow}, {DOWN_KEY, arrow}},
          "Arrows",
-         "the cursor over the map",
+         "the map's cursor",
          "Up, Down: one row up, down"},
         {{{PAGE_UP_KEY, row_up}, {PAGE_DOWN_KEY, row_down}},
          "Page Up, Page Down",
