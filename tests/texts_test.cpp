@@ -140,6 +140,10 @@ TEST(Texts, AlignedVerdictKeepsEveryCountAt80Columns) {
         on_the_bar(alignment_text(3, {.pieces = 3, .changed = 100, .inserted = 20, .removed = 0}, 0,
                                   0, 1000, 1020)),
         "3 pieces: 100 changed, 20 inserted, 0 removed, 0 moved | A 1000 B 1020");
+    // Words go before numbers: the pieces' count stays while anything else fits.
+    EXPECT_EQ(on_the_bar(alignment_text(1, {.pieces = 1, .changed = 800000, .inserted = 512}, 0, 0,
+                                        2000000, 2000512)),
+              "1 piece: 800000 chg, 512 ins, 0 rem, 0 mov | A 2000000 B 2000512");
 }
 
 TEST(Texts, BarTextsFit80Columns) {
