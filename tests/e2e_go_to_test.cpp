@@ -312,7 +312,7 @@ TEST(Help, OpensOnHOrF1AndAnyKeyClosesIt) {
         EXPECT_EQ(t.text(21, 3, 32), "A map cell holds 4 or 3 bytes.  ");
         // No line is cut at the panel's edge.
         const std::string lines[] = {
-            "n, p                 next, previous region of differences (K of N)",
+            "n, p  e              next, previous region (K of N); e: save it as hex",
             "i                    identical? or the first difference, regions and bytes",
         };
         for (const std::string &line : lines) {
