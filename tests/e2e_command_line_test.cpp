@@ -114,7 +114,7 @@ TEST(CommandLine, UnknownOptionsAreRefusedWithTheUsage) {
         const run_result r = run_plain({option, a, a});
         EXPECT_EQ(r.status, 1) << option;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "bivisor: unknown option " + printable_name(option) + "\n" + usage);
+        EXPECT_EQ(r.err, "bivisor: unknown option " + display_name(option) + "\n" + usage);
         // Also after other options; with --list anywhere among them a wrong
         // line is trouble for the listing's caller, as its other wrong lines are.
         const run_result late = run_plain({"--align", option, a, a});

@@ -84,8 +84,7 @@ TEST(ReadErrors, TheAlignedViewEndsAFailingFileWhereTheFixedViewDoes) {
     t.press("a");
     t.press("i");
     // Every byte of B's from A's failed offset on stands against nothing.
-    EXPECT_EQ(bottom_text(t).substr(0, 61),
-              "1 pieces: 800000 changed, 512 inserted, 0 removed, 0 moved | ");
+    EXPECT_EQ(bottom_text(t), "1 piece: 800000 chg, 512 ins, 0 rem, 0 mov | A 2000000 B 2000512");
     // The rows agree with the map: A's side is empty there, B's bytes differ.
     // Six digits: A's bytes from column 11, B's label at 40, its bytes from 49.
     t.press("g1300000\r");

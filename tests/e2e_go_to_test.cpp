@@ -57,12 +57,50 @@ TEST(GoTo, HexDecimalRelativeAndPercentOffsets) {
         t.press("g" + c.typed + "\r");
         EXPECT_EQ(shown_label(t), c.label) << c.typed;
     }
+    // Past the end the move is kept and said; 100% is the last byte, not past it.
+    t.press("g0xbb8\r");
+    EXPECT_EQ(bottom_text(t), "Past the end: at the last row");
+    EXPECT_EQ(shown_label(t), " 0x0bb7");
+    t.press("g0\rg+3000\r");
+    EXPECT_EQ(bottom_text(t), "Past the end: at the last row");
+    EXPECT_EQ(shown_label(t), " 0x0bb7");
+    t.press("g0\rg100%\r");
+    EXPECT_EQ(bottom_text(t), MIXED_ASCII);
+    t.press("g0xbb7\r");
+    EXPECT_EQ(bottom_text(t), MIXED_ASCII);
     // The full view too, with mode and view kept.
     t.press("vmg0x10\r");
     EXPECT_EQ(shown_label(t), " 0x0010");
     EXPECT_EQ(t.text(3, 2, 6), "0x010 ");
     EXPECT_EQ(t.text(3, 8, 2), "10");
     EXPECT_EQ(bottom_text(t), "Quit: q | ASCII Mode: m | Mixed View: v | Arrow Keys to Move");
+}
+
+TEST(GoTo, OnTheGridARelativeMoveNeverGoesTheOtherWay) {
+    temp_dir dir;
+    // Three digits: 16 bytes a row, and 16 on the grid too.
+    term_session t({dir.file("a", counting(3000))}, 25, 80);
+    wait_first_screen(t);
+    t.press("g0x3a7\rw");
+    EXPECT_EQ(shown_label(t), " 0x03a7"); // "w" alone does not move
+    const std::pair<const char *, const char *> moves[] = {
+        {"+1", " 0x03b0"},    // rounding down would come back: the next row
+        {"+0x10", " 0x03c0"}, // on the grid: as far as asked
+        {"+0x1f", " 0x03d0"}, // rounded down, still forward
+        {"-1", " 0x03c0"},    {"0x3a7", " 0x03a0"}, {"-0", " 0x03a0"},
+        {"+0", " 0x03a0"},    {"+3000", " 0x0bb0"},
+    };
+    for (const auto &[typed, label] : moves) {
+        t.press(std::string("g") + typed + "\r");
+        EXPECT_EQ(shown_label(t), label) << typed;
+    }
+    // From the last row there is no next one: a relative move forward stays.
+    t.press("w");
+    t.press("g0xbb5\rw");
+    t.press("g+1\r");
+    EXPECT_EQ(shown_label(t), " 0x0bb5");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 TEST(GoTo, BadOffsetsEscapeAndResizeKeepThePrompt) {
@@ -196,7 +234,7 @@ TEST(GoTo, SuffixesFractionsAndTextsTakenWhole) {
         {"1.5", 1, "Not an offset: 1.5"},
         {"1,5%", 1, "Not an offset: 1,5%"},
         {"64 kB", 1, "Not an offset: 64 kB"},
-        {"1T", 0xbfffffff, ""}, // clamped to the last byte
+        {"1T", 0xbfffffff, "Past the end: at the last row"}, // the move is kept
     };
     for (const go_case &c : cases) {
         t.press("g" + c.typed + "\r");
@@ -267,11 +305,23 @@ TEST(Help, OpensOnHOrF1AndAnyKeyClosesIt) {
         term_session t({a, b}, 24, 80);
         wait_first_screen(t);
         t.press(key);
-        // The whole help fits a 24 x 80 screen: the sizes are its last line.
+        // The whole help fits a 24 x 80 screen: the sizes are its last lines,
+        // with how many regions the map's pass counted.
         EXPECT_EQ(t.text(2, 3, 4), "Keys");
-        // With how many regions the map's pass counted.
-        EXPECT_EQ(t.text(21, 3, 69),
-                  "A 3000 bytes, B 2000 bytes; 1 region; a map cell holds 4 or 3 bytes. ");
+        EXPECT_EQ(t.text(20, 3, 40), "A 3000 bytes, B 2000 bytes; 1 region.   ");
+        EXPECT_EQ(t.text(21, 3, 32), "A map cell holds 4 or 3 bytes.  ");
+        // No line is cut at the panel's edge.
+        const std::string lines[] = {
+            "n, p  e              next, previous region (K of N); e: save it as hex",
+            "i                    identical? or the first difference, regions and bytes",
+        };
+        for (const std::string &line : lines) {
+            bool whole = false;
+            for (int row = 3; row < 20; ++row) {
+                whole = whole || t.text(row, 3, 75) == line + std::string(75 - line.size(), ' ');
+            }
+            EXPECT_TRUE(whole) << line;
+        }
         EXPECT_EQ(t.cell(12, 40).bg, WHITE);
         EXPECT_EQ(bottom_text(t), MIXED_ASCII); // the frame stays
         bool n_and_p = false;

@@ -185,12 +185,37 @@ TEST(Hostile, NamesOutsideAsciiInUtf8AndInC) {
     }
 }
 
-TEST(Hostile, HostileNamesInMessagesShowInCaretNotation) {
+TEST(Hostile, HostileNamesInMessagesShowInert) {
     const run_result r = run_plain({"nosuch\033[?1049h\033[2J"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Failed to open file \"nosuch^[[?1049h^[[2J\".\n");
-    const run_result utf8 = run_plain({"nosuch-\xc3\xbc"});
-    EXPECT_EQ(utf8.out, "Failed to open file \"nosuch-\xc3\xbc\".\n"); // other bytes as typed
+    // C1 controls (as characters and as raw bytes) and bytes that are not
+    // UTF-8 are escaped in every message, whatever the locale.
+    const std::string c1 = "\xc2\x9b"
+                           "31mRED\xc2\x9d"
+                           "0;TITLE\xc2\x9c";
+    const std::string c1_shown = "\\xc2\\x9b31mRED\\xc2\\x9d0;TITLE\\xc2\\x9c";
+    const std::string raw = "raw\x9b"
+                            "31m\xff";
+    const std::string raw_shown = "raw\\x9b31m\\xff";
+    for (const char *locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
+        for (const auto &[name, shown] : {std::pair{c1, c1_shown}, std::pair{raw, raw_shown}}) {
+            const run_result open = run_plain({name}, false, {locale});
+            EXPECT_EQ(open.out, "Failed to open file \"" + shown + "\".\n") << locale;
+            const run_result list = run_plain({"--list", name, "/dev/null"}, false, {locale});
+            EXPECT_EQ(list.status, 2);
+            EXPECT_EQ(list.err, "bivisor: " + shown + ": No such file or directory\n") << locale;
+            const run_result option = run_plain({"-" + name, "x"}, false, {locale});
+            EXPECT_EQ(option.err.substr(0, option.err.find('\n')),
+                      "bivisor: unknown option -" + shown)
+                << locale;
+        }
+    }
+    // Other characters as typed in a UTF-8 locale; in C as bytes.
+    EXPECT_EQ(run_plain({"nosuch-\xc3\xbc"}, false, {"LC_ALL=C.UTF-8"}).out,
+              "Failed to open file \"nosuch-\xc3\xbc\".\n");
+    EXPECT_EQ(run_plain({"nosuch-\xc3\xbc"}, false, {"LC_ALL=C"}).out,
+              "Failed to open file \"nosuch-\\xc3\\xbc\".\n");
 }
 
 TEST(Hostile, TheSameInputNamedTwiceIsReadOnce) {
@@ -247,7 +272,10 @@ TEST(Hostile, FilesThatDoNotReportTheirSizeAreReadToTheirEnd) {
 
 TEST(Hostile, ALongCopyShowsHowMuchItHasRead) {
     temp_dir dir;
-    const std::string fifo = dir.path("slow");
+    // Its name, with a C1 control in it, escaped as everywhere else.
+    const std::string fifo = dir.path("slow\xc2\x9b"
+                                      "31m");
+    const std::string shown = dir.path("slow") + "\\xc2\\x9b31m";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] {
         std::ofstream out(fifo, std::ios::binary);
@@ -259,7 +287,8 @@ TEST(Hostile, ALongCopyShowsHowMuchItHasRead) {
     });
     term_session t({fifo}, 25, 80);
     EXPECT_TRUE(t.wait_until(
-        [&] { return t.output().find("Reading " + fifo + ": ") != std::string::npos; }));
+        [&] { return t.output().find("Reading " + shown + ": ") != std::string::npos; }));
+    EXPECT_EQ(t.output().find("slow\xc2\x9b"), std::string::npos);
     writer.join();
     wait_first_screen(t);
     EXPECT_NE(t.output().find(" MiB"), std::string::npos);

@@ -337,8 +337,8 @@ TEST(Resize, AnUnchangedPairIsAnsweredFromTheIndexAtOnce) {
     t.press("h");
     bool counted = false;
     for (int row = 2; row < 28; ++row) {
-        counted = counted || t.row_text(row).find(" B 1073741824 bytes; 3 regions; a map cell") !=
-                                 std::string::npos;
+        counted =
+            counted || t.row_text(row).find(" B 1073741824 bytes; 3 regions.") != std::string::npos;
     }
     EXPECT_TRUE(counted);
     t.send("xq");

@@ -22,7 +22,7 @@ TEST(Search, NextAndPreviousDifferenceMoveStripAndCursor) {
     wait_first_screen(t);
     t.press("n");
     EXPECT_EQ(shown_label(t), " 0x0064");
-    EXPECT_EQ(bottom_text(t), "Region 1 of 2: 0x0064, 2 bytes");
+    EXPECT_EQ(bottom_text(t), "Region 1 of 2: 0x64, 2 bytes");
     // Three digits, 16 bytes a row: side A from column 8, side B from 43.
     EXPECT_EQ(t.text(18, 2, 6), "0x064 ");
     EXPECT_EQ(t.text(18, 8, 4), " a a");
@@ -32,7 +32,7 @@ TEST(Search, NextAndPreviousDifferenceMoveStripAndCursor) {
     EXPECT_EQ(t.cell(2, 2 + 33).bg, YELLOW);
     t.press("n");
     EXPECT_EQ(shown_label(t), " 0x09c4");
-    EXPECT_EQ(bottom_text(t), "Region 2 of 2: 0x09c4, 1 byte");
+    EXPECT_EQ(bottom_text(t), "Region 2 of 2: 0x9c4, 1 byte");
     const size_t before = beep_count(t);
     t.press("n");
     EXPECT_EQ(shown_label(t), " 0x09c4"); // no further difference: it stays, and beeps
@@ -40,7 +40,7 @@ TEST(Search, NextAndPreviousDifferenceMoveStripAndCursor) {
     EXPECT_EQ(bottom_text(t), "No next region (2 in all)");
     t.press("p");
     EXPECT_EQ(shown_label(t), " 0x0064");
-    EXPECT_EQ(bottom_text(t), "Region 1 of 2: 0x0064, 2 bytes");
+    EXPECT_EQ(bottom_text(t), "Region 1 of 2: 0x64, 2 bytes");
     t.press("p");
     EXPECT_EQ(shown_label(t), " 0x0064");
     EXPECT_EQ(beep_count(t), before + 2);
@@ -49,13 +49,13 @@ TEST(Search, NextAndPreviousDifferenceMoveStripAndCursor) {
     t.press("g0x65\r");
     t.press("p");
     EXPECT_EQ(shown_label(t), " 0x0064");
-    EXPECT_EQ(bottom_text(t), "Region 1 of 2: 0x0064, 2 bytes");
+    EXPECT_EQ(bottom_text(t), "Region 1 of 2: 0x64, 2 bytes");
     // The same in the full view; the mode and the view stay.
     t.press("v");
     t.press("m");
     t.press("n");
     EXPECT_EQ(shown_label(t), " 0x09c4");
-    EXPECT_EQ(bottom_text(t), "Region 2 of 2: 0x09c4, 1 byte");
+    EXPECT_EQ(bottom_text(t), "Region 2 of 2: 0x9c4, 1 byte");
     t.press("x");
     EXPECT_EQ(t.text(24, 2, 60), "Quit: q | ASCII Mode: m | Mixed View: v | Arrow Keys to Move");
     // Upper-case letters only redraw.

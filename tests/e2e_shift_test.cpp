@@ -37,8 +37,9 @@ TEST(Aligned, AHeaderInsertedInFront) {
     EXPECT_GT(cells_in(t, RED), 1000);
     t.press("a");
     EXPECT_EQ(t.text(17, B_BYTES, 16), " b.bin aligned  ");
-    // A's offset 0 stays in view, beside B's 0x200.
-    EXPECT_EQ(shown_label(t), " 0x0000");
+    // A's offset 0 stays in view, beside B's 0x200; the top bar shows both,
+    // A's where the fixed view shows its offset.
+    EXPECT_EQ(shown_label(t, 19), " B 0x0200  A 0x0000");
     EXPECT_EQ(t.text(18, 2, 7), "0x0000 ");
     EXPECT_EQ(t.text(18, B_LABEL, 7), "0x0200 ");
     EXPECT_EQ(t.text(18, 9, 30), t.text(18, B_BYTES, 30));
@@ -49,11 +50,11 @@ TEST(Aligned, AHeaderInsertedInFront) {
     EXPECT_EQ(cells_in(t, RED), 17);
     EXPECT_EQ(cells_in(t, BLUE), 1064 - 18);
     t.press("i");
-    EXPECT_EQ(bottom_text(t).substr(0, 70),
-              "1 pieces: 0 changed, 512 inserted, 0 removed, 0 moved | A 30000 B 3051");
+    EXPECT_EQ(bottom_text(t),
+              "1 piece: 0 changed, 512 inserted, 0 removed, 0 moved | A 30000 B 30512");
     // The inserted bytes stand against a gap on A's side: no A label there.
     t.press("p");
-    EXPECT_EQ(shown_label(t), " 0x0000");
+    EXPECT_EQ(shown_label(t, 19), " B 0x0000  A 0x0000");
     EXPECT_EQ(t.text(18, 2, 7), "       ");
     EXPECT_EQ(t.text(18, B_LABEL, 22), "0x0000  H E A D E R # ");
     EXPECT_EQ(t.cell(18, 9).bg, CYAN);
@@ -61,12 +62,17 @@ TEST(Aligned, AHeaderInsertedInFront) {
     // A row with both: each side's label gives its own first byte.
     t.press("g");
     t.press("5\r");
-    EXPECT_EQ(shown_label(t), " 0x0005");
+    EXPECT_EQ(shown_label(t, 19), " B 0x0205  A 0x0005");
     EXPECT_EQ(t.text(18, 2, 7), "0x0005 ");
     EXPECT_EQ(t.text(18, B_LABEL, 7), "0x0205 ");
     // Find looks in both files' own bytes.
     t.press("?HEADER\r");
     EXPECT_EQ(t.text(18, B_LABEL, 8), "0x0000  ");
+    // Through the insertion B's offset moves while A's stands still.
+    t.press("/#\r");
+    EXPECT_EQ(shown_label(t, 19), " B 0x0006  A 0x0000");
+    t.press("/\r");
+    EXPECT_EQ(shown_label(t, 19), " B 0x0007  A 0x0000");
     // "a" again: the fixed offsets, A's offset kept.
     t.press("g");
     t.press("0x100\r");
@@ -79,6 +85,27 @@ TEST(Aligned, AHeaderInsertedInFront) {
     t.press("]");
     EXPECT_EQ(t.text(17, 44, 10), " b.bin +0x");
     EXPECT_EQ(shown_label(t), " 0x0100");
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(Aligned, GoToKeepsToTheGridAsTheFixedViewDoes) {
+    temp_dir dir;
+    const std::string a = random_bytes(30000, 1);
+    const std::string b = std::string(512, '#') + a;
+    term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80);
+    wait_first_screen(t);
+    // 15 bytes a row, 8 on the grid; positions run 512 ahead of A's offsets.
+    t.press("aw");
+    t.press("g0x1003\r");
+    EXPECT_EQ(shown_label(t, 19), " B 0x1200  A 0x1000");
+    t.press("g+1\r");
+    EXPECT_EQ(shown_label(t, 19), " B 0x1208  A 0x1008");
+    t.press("g-1\r");
+    EXPECT_EQ(shown_label(t, 19), " B 0x1200  A 0x1000");
+    // Past A's end: the last row, said.
+    t.press("g30000\r");
+    EXPECT_EQ(bottom_text(t), "Past the end: at the last row");
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
 }
@@ -136,7 +163,8 @@ TEST(Aligned, ReplacedBytesHaveNoGap) {
     wait_first_screen(t);
     t.press("a");
     t.press("i");
-    EXPECT_EQ(bottom_text(t).substr(0, 49), "1 pieces: 1996 changed, 0 inserted, 0 removed, 0 ");
+    EXPECT_EQ(bottom_text(t).substr(0, 56),
+              "1 piece: 1996 changed, 0 inserted, 0 removed, 0 moved | ");
     // Every region pairs A's bytes with B's at the same offsets: no gap.
     for (const char *label : {" 0x0064", " 0x4e20", " 0x9c36"}) {
         t.press("n");
@@ -309,9 +337,10 @@ TEST(Shift, ITellsTheShift) {
         t.press("-0x64\r");
         t.press("i");
         // B's first 100 positions are empty (one region), then B's bytes
-        // stand 100 places off until the change; the bar cuts the rest.
-        EXPECT_EQ(bottom_text(t), "Differ with B shifted -0x64: first at 0x0, 2 regions, 8067 "
-                                  "bytes differ | A 30");
+        // stand 100 places off until the change. The whole verdict would
+        // not fit the bar: it says the same in fewer words, both sizes kept.
+        EXPECT_EQ(bottom_text(t),
+                  "Differ at 0x0, B -0x64: 2 regions, 8067 bytes | A 30000 B 29900 bytes");
         // Before 0x64, B's bytes stand 100 places on: before B's start it has none.
         t.press("\033[1~v");
         EXPECT_EQ(t.cell(3, 44).bg, CYAN);

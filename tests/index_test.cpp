@@ -157,6 +157,12 @@ diff_index index_of(const file_pair &files, int64_t shift, uint64_t extent, cons
     return std::move(pass.value.index);
 }
 
+// The verdict in its longest form, as a wide bar shows it.
+std::string longest_verdict(const diff_counts &counts, int64_t shift, uint64_t size_a,
+                            uint64_t size_b) {
+    return verdict_text(counts, shift, size_a, size_b).front();
+}
+
 } // namespace
 
 TEST(DiffIndex, CountsAndEveryTilesRegionsAgreeWithTheRule) {
@@ -352,25 +358,25 @@ TEST(DiffIndex, AStoppedPassLeavesNoIndex) {
 }
 
 TEST(DiffIndex, VerdictAndRegionTexts) {
-    EXPECT_EQ(verdict_text({}, 0, 100, 100), "Identical | A 100 B 100 bytes");
-    EXPECT_EQ(verdict_text({45, 1200, 0x1234, 0x9999}, 0, 1265648, 1265648),
+    EXPECT_EQ(longest_verdict({}, 0, 100, 100), "Identical | A 100 B 100 bytes");
+    EXPECT_EQ(longest_verdict({45, 1200, 0x1234, 0x9999}, 0, 1265648, 1265648),
               "Differ: first at 0x1234, 45 regions, 1200 bytes differ | A 1265648 B 1265648 "
               "bytes");
-    EXPECT_EQ(verdict_text({1, 1, 0, 0}, 0, 1, 2),
+    EXPECT_EQ(longest_verdict({1, 1, 0, 0}, 0, 1, 2),
               "Differ: first at 0x0, 1 region, 1 byte differs | A 1 B 2 bytes");
-    EXPECT_EQ(verdict_text({}, 0x200, 30000, 30512),
+    EXPECT_EQ(longest_verdict({}, 0x200, 30000, 30512),
               "Identical with B shifted +0x200 | A 30000 B 30512 bytes");
-    EXPECT_EQ(verdict_text({2, 20, 0x10, 0x40}, -0x10, 100, 84),
+    EXPECT_EQ(longest_verdict({2, 20, 0x10, 0x40}, -0x10, 100, 84),
               "Differ with B shifted -0x10: first at 0x10, 2 regions, 20 bytes differ | A 100 "
               "B 84 bytes");
-    EXPECT_EQ(verdict_text({1, 10, 0x1a, 0x23}, -0x10, 100, 90),
+    EXPECT_EQ(longest_verdict({1, 10, 0x1a, 0x23}, -0x10, 100, 90),
               "Differ with B shifted -0x10: first at 0x1a, 1 region, 10 bytes differ | A 100 B 90 "
               "bytes");
-    EXPECT_EQ(verdict_text({UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX}, INT64_MIN, UINT64_MAX,
-                           UINT64_MAX),
+    EXPECT_EQ(longest_verdict({UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX}, INT64_MIN,
+                              UINT64_MAX, UINT64_MAX),
               "Differ with B shifted -0x8000000000000000: first at 0xffffffffffffffff, "
               "18446744073709551615 regions, 18446744073709551615 bytes differ | A "
               "18446744073709551615 B 18446744073709551615 bytes");
     EXPECT_EQ(region_text({true, {0x1234, 0x123c}, 3}, 45), "Region 3 of 45: 0x1234, 9 bytes");
-    EXPECT_EQ(region_text({true, {0, 0}, 1}, 1), "Region 1 of 1: 0x0000, 1 byte");
+    EXPECT_EQ(region_text({true, {0, 0}, 1}, 1), "Region 1 of 1: 0x0, 1 byte");
 }

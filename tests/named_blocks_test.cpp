@@ -4,6 +4,8 @@
 #include "file_pair.h"
 #include "named_blocks.h"
 
+#include "texts.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
@@ -91,15 +93,19 @@ TEST(NamedBlocks, CountsOfNamedBytes) {
 TEST(NamedBlocks, TheAlignmentTextFitsEightyColumnsWithTenDigitCounts) {
     const uint64_t big = 9'999'999'999;
     alignment_counts c{big, big, big, big};
-    EXPECT_EQ(alignment_text(0, {0, 0, 5, 0}, 0, 0, 0, 5),
+    // As the bottom bar of an 80-column screen shows it (78 columns from column 2).
+    const auto shown = [](const std::vector<std::string> &forms) {
+        return fitting_form(forms, 78);
+    };
+    EXPECT_EQ(shown(alignment_text(0, {0, 0, 5, 0}, 0, 0, 0, 5)),
               "Aligned in 0 pieces: 0 changed, 5 inserted, 0 removed, 0 moved | A 0 B 5 bytes");
     // Moved bytes of B are no longer inserted, A's moved away no longer removed.
-    EXPECT_EQ(alignment_text(3, {3, 10, 500, 300}, 200, 100, 1000, 1200),
+    EXPECT_EQ(shown(alignment_text(3, {3, 10, 500, 300}, 200, 100, 1000, 1200)),
               "3 pieces: 10 changed, 300 inserted, 200 removed, 200 moved | A 1000 B 1200");
-    EXPECT_EQ(alignment_text(big, c, big, 0, big, big),
-              "9999999999 pcs: 9999999999 chg, 0 ins, 9999999999 rem, 9999999999 mov");
-    EXPECT_EQ(alignment_text(big, {big, big, big, big}, 0, 0, big, big),
-              "9999999999 pcs: 9999999999 chg, 9999999999 ins, 9999999999 rem, 0 mov");
-    EXPECT_EQ(alignment_text(12, {12, 345, 6789, 0}, 0, 0, 123456, 130000),
+    EXPECT_EQ(shown(alignment_text(big, c, big, 0, big, big)),
+              "~9999999999 +0 -9999999999 >9999999999 | A 9999999999 B 9999999999");
+    EXPECT_EQ(shown(alignment_text(big, {big, big, big, big}, 0, 0, big, big)),
+              "~9999999999 +9999999999 -9999999999 >0 | A 9999999999 B 9999999999");
+    EXPECT_EQ(shown(alignment_text(12, {12, 345, 6789, 0}, 0, 0, 123456, 130000)),
               "12 pieces: 345 changed, 6789 inserted, 0 removed, 0 moved | A 123456 B 130000");
 }

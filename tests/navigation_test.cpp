@@ -99,6 +99,55 @@ TEST(ParseOffset, HexDecimalRelativePercentAndClamping) {
     }
 }
 
+TEST(ParseGoTo, SaysTheDirectionAndAnOffsetPastTheEnd) {
+    struct go_case {
+        const char *typed;
+        uint64_t at;
+        int direction;
+        bool past_end;
+    };
+    // An extent of 1000 bytes, the top row at 500.
+    const go_case cases[] = {
+        {"0x10", 0x10, 0, false}, {" +16 ", 516, 1, false}, {"-0x10", 484, -1, false},
+        {"999", 999, 0, false},   {"1000", 999, 0, true},   {"+500", 999, 1, true},
+        {"+499", 999, 1, false},  {"-600", 0, -1, false},   {"100%", 999, 0, false},
+        {"250%", 999, 0, false},  {"1T", 999, 0, true},     {"0xffffffffffffffff", 999, 0, true},
+    };
+    for (const go_case &c : cases) {
+        const std::optional<go_to_target> t = parse_go_to(c.typed, 500, 1000);
+        ASSERT_TRUE(t) << c.typed;
+        EXPECT_EQ(t->at, c.at) << c.typed;
+        EXPECT_EQ(t->direction, c.direction) << c.typed;
+        EXPECT_EQ(t->past_end, c.past_end) << c.typed;
+    }
+    EXPECT_FALSE(parse_go_to("x", 500, 1000));
+    EXPECT_FALSE(parse_go_to("  ", 500, 1000));
+    EXPECT_TRUE(parse_go_to("1", 0, 0)->past_end); // nothing to go to in an empty extent
+    EXPECT_FALSE(parse_go_to("0", 0, 0)->past_end);
+}
+
+TEST(GoToTop, OffTheGridWhereAskedOnItRoundedDownButNeverBackward) {
+    struct top_case {
+        uint64_t from, at;
+        int direction, width;
+        uint64_t top;
+    };
+    // An extent of 0x1100 bytes; a width of 0 is off the grid.
+    const top_case cases[] = {
+        {0x10a7, 0x10a8, 1, 0, 0x10a8},  {0x10a7, 0x10a8, 1, 16, 0x10b0},
+        {0x10a0, 0x10a1, 1, 16, 0x10b0}, {0x10a0, 0x10b0, 1, 16, 0x10b0},
+        {0x10a7, 0x10c5, 1, 16, 0x10c0}, {0x10a7, 0x10a6, -1, 16, 0x10a0},
+        {0x10a7, 0x1003, 0, 16, 0x1000}, {0x10a7, 0x10a7, 0, 16, 0x10a0},
+        {0x10a7, 0x10a7, 1, 16, 0x10a7}, {0x10a7, 0x10a7, -1, 16, 0x10a0},
+        {0x10f5, 0x10f6, 1, 16, 0x10f5}, {0x10f0, 0x10ff, 1, 16, 0x10f0},
+        {0x0, 0x10ff, 1, 8, 0x10f8},     {0x10a7, 0x1003, 0, 0, 0x1003},
+    };
+    for (const top_case &c : cases) {
+        EXPECT_EQ(go_to_top(c.from, c.at, c.direction, c.width, 0x1100), c.top)
+            << std::hex << c.from << " " << c.at << " " << c.direction << " " << c.width;
+    }
+}
+
 TEST(EndAndScreens, StopWherePageDownAndPageUpStop) {
     // End is where Page Down, pressed from 0 again and again, comes to rest.
     for (int column_units : {2, 5, 17}) {

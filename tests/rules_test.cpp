@@ -134,14 +134,6 @@ TEST(RowLabel, PadsToTheDigitsAndNeverCuts) {
     EXPECT_EQ(row_label(UINT64_MAX, 1), "0xffffffffffffffff ");
 }
 
-TEST(PrintableName, ControlCharactersInCaretNotation) {
-    EXPECT_EQ(printable_name("plain-100%.bin"), "plain-100%.bin");
-    EXPECT_EQ(printable_name("a\nb\tc"), "a^Jb^Ic");
-    EXPECT_EQ(printable_name("\033[31mred"), "^[[31mred");
-    EXPECT_EQ(printable_name("\x7f\x01"), "^?^A");
-    EXPECT_EQ(printable_name("caf\xc3\xa9"), "caf\xc3\xa9"); // other bytes are left to curses
-}
-
 TEST(BaseName, TakesThePartAfterTheLastSlashOrBackslash) {
     const std::pair<const char *, const char *> cases[] = {
         {"dir/sub/a.bin", "a.bin"},
@@ -173,7 +165,20 @@ TEST(DisplayName, CharactersAsTypedOtherBytesEscaped) {
         {"C.UTF-8", "e\xcc\x81", "e\xcc\x81"},               // a combining mark on e
         {"C.UTF-8", "\xcc\x81x", "\\xcc\\x81x"},             // a mark on nothing
         {"C.UTF-8", "a\nb\x7f", "a^Jb^?"},                   // control characters
-        {"C", "caf\xc3\xa9", "caf\\xc3\\xa9"},               // no multibyte locale
+        {"C.UTF-8", "\033[31mred", "^[[31mred"},
+        {"C.UTF-8",
+         "\x9b"
+         "31m\x9d",
+         "\\x9b31m\\x9d"}, // raw C1 bytes
+        {"C.UTF-8",
+         "\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"}, // C1 as a character
+        {"C",
+         "\x9b"
+         "31m",
+         "\\x9b31m"},
+        {"C", "caf\xc3\xa9", "caf\\xc3\\xa9"}, // no multibyte locale
         {"C", "100%s%n", "100%s%n"},
     };
     for (const name_case &c : cases) {

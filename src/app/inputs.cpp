@@ -2,6 +2,7 @@
 #include "inputs.h"
 
 #include "names.h"
+#include "texts.h"
 
 #include <cerrno>
 #include <chrono>
@@ -141,7 +142,7 @@ FILE *copy_to_temporary(int input_fd, const char *name, bool progress_to_termina
         return nullptr;
     }
     unlink(path.c_str());
-    copy_progress progress{printable_name(name), progress_to_terminal};
+    copy_progress progress{display_name(name), progress_to_terminal};
     std::vector<char> buffer(COPY_BUFFER);
     uint64_t total = 0;
     for (;;) {
@@ -263,7 +264,7 @@ bool copy_leaves_room(const disk_space &space, uint64_t more) {
 }
 
 std::string copy_failure_text(const char *name, const input &in) {
-    std::string text = "bivisor: " + printable_name(name) + ": ";
+    std::string text = "bivisor: " + display_name(name) + ": ";
     if (!in.stopped.too_long) {
         return text + strerror(in.error);
     }
@@ -326,7 +327,7 @@ uint64_t stream_size(FILE *stream) {
 
 std::string human_size(uint64_t bytes) {
     if (bytes < 1024) {
-        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+        return count_text(bytes, "byte", "bytes");
     }
     static const char *const UNITS[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
     double value = static_cast<double>(bytes) / 1024.0;

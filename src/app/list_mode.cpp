@@ -35,14 +35,14 @@ constexpr auto FLUSH_PERIOD = std::chrono::milliseconds(100);
 constexpr auto LOOK_PERIOD = std::chrono::milliseconds(50);
 
 int trouble(const char *name, int error) {
-    fprintf(stderr, "bivisor: %s: %s\n", printable_name(name).c_str(), strerror(error));
+    fprintf(stderr, "bivisor: %s: %s\n", display_name(name).c_str(), strerror(error));
     return LIST_TROUBLE;
 }
 
 // A file that changed during the pass: what was listed may mix the file
 // before and after, so it is trouble.
 int changed_trouble(const char *name) {
-    fprintf(stderr, "bivisor: %s: changed while it was read\n", printable_name(name).c_str());
+    fprintf(stderr, "bivisor: %s: changed while it was read\n", display_name(name).c_str());
     return LIST_TROUBLE;
 }
 

@@ -5,6 +5,7 @@
 #include "viewer.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <unistd.h>
 
@@ -19,7 +20,7 @@ int report_open_failure(const char *name, const input &in) {
         fprintf(stderr, "%s\n", copy_failure_text(name, in).c_str());
         return 2;
     }
-    printf("Failed to open file \"%s\".\n", printable_name(name).c_str());
+    printf("Failed to open file \"%s\".\n", display_name(name).c_str());
     if (in.copy_failed) {
         fflush(stdout);
         fprintf(stderr, "%s\n", copy_failure_text(name, in).c_str());
@@ -30,6 +31,9 @@ int report_open_failure(const char *name, const input &in) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Names are shown in the user's locale, in messages as on the screen
+    // (the texts and numbers stay as they are).
+    setlocale(LC_CTYPE, "");
     const command_line line = parse_command_line(argc, argv);
     switch (line.action) {
     case command_action::help:
@@ -52,7 +56,7 @@ int main(int argc, char **argv) {
                 line.action == command_action::unknown_option
                     ? "bivisor: unknown option %s\n%s"
                     : "bivisor: %s needs more arguments\n%s",
-                printable_name(line.names[0]).c_str(), usage_text().c_str());
+                display_name(line.names[0]).c_str(), usage_text().c_str());
         // A script's caller reads 1 as "the files differ": its wrong line is trouble.
         return line.list || line.patch_format != nullptr ? 2 : 1;
     case command_action::compare:

@@ -45,7 +45,7 @@ void remove_temporary_and_end(int sig) {
 }
 
 int trouble(const char *what, int error) {
-    fprintf(stderr, "bivisor: %s: %s\n", printable_name(what).c_str(), strerror(error));
+    fprintf(stderr, "bivisor: %s: %s\n", display_name(what).c_str(), strerror(error));
     return PATCH_TROUBLE;
 }
 

@@ -2,6 +2,9 @@
 // for the map at another size, the next or previous region and the verdict.
 #include "diff_index.h"
 
+#include "offsets.h"
+#include "texts.h"
+
 #include <algorithm>
 #include <bit>
 #include <cinttypes>
@@ -722,40 +725,34 @@ size_t index_bytes(const diff_index &index) {
            index.regions.capacity() * sizeof(region);
 }
 
-namespace {
-
-std::string count_of(uint64_t n, const char *one, const char *many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-} // namespace
-
-std::string verdict_text(const diff_counts &counts, int64_t shift, uint64_t size_a,
-                         uint64_t size_b) {
-    std::string text = counts.regions == 0 ? "Identical" : "Differ";
+std::vector<std::string> verdict_text(const diff_counts &counts, int64_t shift, uint64_t size_a,
+                                      uint64_t size_b) {
+    const std::string sizes = " | A " + std::to_string(size_a) + " B " + std::to_string(size_b);
+    // The shift in the names row's form: " +0x200" or " -0x10".
+    const std::string shifted = shift_label(shift);
+    if (counts.regions == 0) {
+        const std::string head = shift != 0 ? "Identical with B shifted" + shifted : "Identical";
+        return {head + sizes + " bytes", head + sizes, "Identical" + sizes};
+    }
+    // Fewer words, each form in turn, but every count and both sizes: the
+    // shift goes last, since the names row shows it too.
+    const std::string first = hex_offset(counts.first);
+    const std::string regions = count_text(counts.regions, "region", "regions");
+    std::string full = "Differ";
     if (shift != 0) {
-        // The shift in the names row's form: " +0x200" or " -0x10".
-        const uint64_t magnitude =
-            shift < 0 ? 0 - static_cast<uint64_t>(shift) : static_cast<uint64_t>(shift);
-        char label[48];
-        snprintf(label, sizeof label, " with B shifted %c0x%" PRIx64, shift < 0 ? '-' : '+',
-                 magnitude);
-        text += label;
+        full += " with B shifted" + shifted;
     }
-    if (counts.regions > 0) {
-        char first[48];
-        snprintf(first, sizeof first, ": first at 0x%" PRIx64 ", ", counts.first);
-        text += first + count_of(counts.regions, "region", "regions") + ", " +
-                count_of(counts.differing, "byte differs", "bytes differ");
-    }
-    return text + " | A " + std::to_string(size_a) + " B " + std::to_string(size_b) + " bytes";
+    full += ": first at " + first + ", " + regions + ", " +
+            count_text(counts.differing, "byte differs", "bytes differ") + sizes + " bytes";
+    const std::string found = regions + ", " + count_text(counts.differing, "byte", "bytes");
+    const std::string at_shift = shift != 0 ? ", B" + shifted : "";
+    return {full, "Differ at " + first + at_shift + ": " + found + sizes + " bytes",
+            "Differ at " + first + at_shift + ": " + found + sizes,
+            "Differ at " + first + ": " + found + sizes, first + ": " + found + sizes};
 }
 
 std::string region_text(const numbered_region &r, uint64_t total) {
-    char text[96];
     const uint64_t length = r.where.last - r.where.start + 1;
-    snprintf(text, sizeof text,
-             "Region %" PRIu64 " of %" PRIu64 ": 0x%04" PRIx64 ", %" PRIu64 " %s", r.number, total,
-             r.where.start, length, length == 1 ? "byte" : "bytes");
-    return text;
+    return "Region " + std::to_string(r.number) + " of " + std::to_string(total) + ": " +
+           hex_offset(r.where.start) + ", " + count_text(length, "byte", "bytes");
 }

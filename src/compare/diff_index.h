@@ -166,13 +166,14 @@ numbered_region previous_indexed(const diff_index &index, const pair_source &sou
 // Memory the index holds, in bytes.
 size_t index_bytes(const diff_index &index);
 
-// What "i" says: "Identical | A 100 B 100 bytes", or "Differ: first at 0x10,
-// 3 regions, 40 bytes differ | A 100 B 100 bytes"; with B shifted,
-// "Identical with B shifted +0x200 | ..." and "Differ with B shifted +0x200:
-// first at ...".
-std::string verdict_text(const diff_counts &counts, int64_t shift, uint64_t size_a,
-                         uint64_t size_b);
+// What "i" says, longest form first (fitting_form picks one for the bar):
+// "Identical | A 100 B 100 bytes", or "Differ: first at 0x10, 3 regions,
+// 40 bytes differ | A 100 B 100 bytes"; with B shifted, "Identical with B
+// shifted +0x200 | ..." and "Differ with B shifted +0x200: first at ...".
+// The shorter forms say the same counts and sizes in fewer words.
+std::vector<std::string> verdict_text(const diff_counts &counts, int64_t shift, uint64_t size_a,
+                                      uint64_t size_b);
 
 // What "n" and "p" say of the region they went to: "Region 3 of 45:
-// 0x1234, 9 bytes".
+// 0x1234, 9 bytes", "Region 1 of 1: 0x0, 1 byte".
 std::string region_text(const numbered_region &r, uint64_t total);

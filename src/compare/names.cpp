@@ -56,20 +56,6 @@ std::string display_name(std::string_view name) {
     return shown;
 }
 
-std::string printable_name(std::string_view name) {
-    std::string shown;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            shown += '^';
-            shown += static_cast<char>(byte ^ 0x40);
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 std::string cut_to_columns(std::string_view shown, int columns) {
     std::mbstate_t state{};
     int used = 0;

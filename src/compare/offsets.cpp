@@ -123,6 +123,24 @@ std::optional<uint64_t> parse_offset(std::string_view text, uint64_t top_offset,
     }
     return clamp_to_extent(at, max_size);
 }
+std::optional<go_to_target> parse_go_to(std::string_view text, uint64_t top_offset,
+                                        uint64_t max_size) {
+    const std::optional<uint64_t> at = parse_offset(text, top_offset, max_size);
+    if (!at) {
+        return std::nullopt;
+    }
+    go_to_target target{*at, 0, false};
+    const size_t first = text.find_first_not_of(' ');
+    if (text[first] == '+' || text[first] == '-') {
+        target.direction = text[first] == '+' ? 1 : -1;
+    }
+    // Read again in a file without end: an offset that the extent cut
+    // short was past its end (a share never is: 100% is the last byte).
+    const bool share = text[text.find_last_not_of(' ')] == '%';
+    target.past_end = !share && parse_offset(text, top_offset, UINT64_MAX) != at;
+    return target;
+}
+
 int64_t moved_shift(int64_t shift, int64_t delta) {
     if (delta > 0 && shift > INT64_MAX - delta) {
         return INT64_MAX;

@@ -15,6 +15,18 @@
 // (that share of max_size: "1.5%"). Values past 64 bits are not offsets.
 std::optional<uint64_t> parse_offset(std::string_view text, uint64_t top_offset, uint64_t max_size);
 
+// What a text typed for "g" asks: the offset as parse_offset gives it, the
+// way it moves (1 for "+", -1 for "-", 0 for an offset from the start), and
+// whether the offset asked for lies past the extent's end (and was cut to
+// its last byte); nothing when the text is not an offset.
+struct go_to_target {
+    uint64_t at;
+    int direction;
+    bool past_end;
+};
+std::optional<go_to_target> parse_go_to(std::string_view text, uint64_t top_offset,
+                                        uint64_t max_size);
+
 // The shift moved by `delta`, without passing the ends of a 64-bit count.
 int64_t moved_shift(int64_t shift, int64_t delta);
 

@@ -5,6 +5,7 @@
 
 #include "aligned_view.h"
 #include "find.h"
+#include "go_to.h"
 #include "offsets.h"
 #include "terminal.h"
 
@@ -136,9 +137,9 @@ after_key aligned_previous(viewer_state &state, loop_context &loop) {
 
 after_key aligned_tell(viewer_state &state) {
     const aligned_pairing &p = *state.alignment;
-    state.message =
-        alignment_text(p.pieces.size(), p.counts, named_bytes(p.blocks), moved_away_bytes(p.blocks),
-                       file_size_now(fd_a_of(state)), file_size_now(fd_b_of(state)));
+    set_message(state, alignment_text(p.pieces.size(), p.counts, named_bytes(p.blocks),
+                                      moved_away_bytes(p.blocks), file_size_now(fd_a_of(state)),
+                                      file_size_now(fd_b_of(state))));
     return after_key::redraw;
 }
 
@@ -199,12 +200,21 @@ void aligned_find(viewer_state &state, loop_context &loop, bool forward, bool ag
 
 void aligned_go_to(viewer_state &state, const std::string &text) {
     const uint64_t size_a = state.alignment->size_a;
-    const std::optional<uint64_t> at = parse_offset(text, aligned_top_label(state), size_a);
-    if (!at) {
+    const std::optional<go_to_target> to = parse_go_to(text, aligned_top_label(state), size_a);
+    if (!to) {
         state.message = refusal_text("Not an offset: ", text);
         return;
     }
+    // Past A's end the last row is B's last byte; otherwise the rows keep
+    // to the grid as the fixed view's do.
     const uint64_t positions = position_count(stretches_of(state));
-    const uint64_t p = size_a == 0 ? 0 : position_of_a(stretches_of(state), *at);
-    state.top_offset = std::min(p, positions > 0 ? positions - 1 : 0);
+    const uint64_t last = positions > 0 ? positions - 1 : 0;
+    const uint64_t p = to->past_end || size_a == 0
+                           ? last
+                           : std::min(position_of_a(stretches_of(state), to->at), last);
+    state.top_offset = go_to_top(state.top_offset, p, to->direction,
+                                 state.grid ? row_geometry(state).bytes_per_row : 0, positions);
+    if (to->past_end) {
+        state.message = PAST_THE_END;
+    }
 }

@@ -8,6 +8,7 @@
 #include "find.h"
 #include "go_to.h"
 #include "offsets.h"
+#include "texts.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -18,35 +19,31 @@ const std::vector<stretch> &stretches_of(const viewer_state &state) {
     return state.alignment->stretches;
 }
 
-std::string alignment_text(uint64_t pieces, const alignment_counts &counts, uint64_t moved,
-                           uint64_t moved_away, uint64_t size_a, uint64_t size_b) {
-    const uint64_t inserted = counts.inserted - std::min(counts.inserted, moved);
-    const uint64_t removed = counts.removed - std::min(counts.removed, moved_away);
-    const char *forms[] = {
-        "Aligned in %" PRIu64 " pieces: %" PRIu64 " changed, %" PRIu64 " inserted, %" PRIu64
-        " removed, %" PRIu64 " moved | A %" PRIu64 " B %" PRIu64 " bytes",
-        "%" PRIu64 " pieces: %" PRIu64 " changed, %" PRIu64 " inserted, %" PRIu64
-        " removed, %" PRIu64 " moved | A %" PRIu64 " B %" PRIu64,
-        "%" PRIu64 " pcs: %" PRIu64 " chg, %" PRIu64 " ins, %" PRIu64 " rem, %" PRIu64
-        " mov | A %" PRIu64 " B %" PRIu64,
-        "%" PRIu64 " pcs: %" PRIu64 " chg, %" PRIu64 " ins, %" PRIu64 " rem, %" PRIu64 " mov",
-    };
-    char text[200] = "";
-    for (const char *form : forms) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        const int n = snprintf(text, sizeof text, form, pieces, counts.changed, inserted, removed,
-                               moved, size_a, size_b);
-#pragma GCC diagnostic pop
-        if (n <= 80) {
-            break;
-        }
-    }
-    return text;
+std::vector<std::string> alignment_text(uint64_t pieces, const alignment_counts &counts,
+                                        uint64_t moved, uint64_t moved_away, uint64_t size_a,
+                                        uint64_t size_b) {
+    const std::string c = std::to_string(counts.changed);
+    const std::string i = std::to_string(counts.inserted - std::min(counts.inserted, moved));
+    const std::string r = std::to_string(counts.removed - std::min(counts.removed, moved_away));
+    const std::string m = std::to_string(moved);
+    const std::string in_pieces = count_text(pieces, "piece", "pieces") + ": ";
+    const std::string words =
+        c + " changed, " + i + " inserted, " + r + " removed, " + m + " moved";
+    const std::string short_words = c + " chg, " + i + " ins, " + r + " rem, " + m + " mov";
+    const std::string sizes = " | A " + std::to_string(size_a) + " B " + std::to_string(size_b);
+    return {"Aligned in " + in_pieces + words + sizes + " bytes",
+            "Aligned in " + in_pieces + words + sizes, in_pieces + words + sizes,
+            in_pieces + short_words + sizes, short_words + sizes,
+            // At the last by their signs alone: every count and both sizes.
+            "~" + c + " +" + i + " -" + r + " >" + m + sizes};
 }
 
 uint64_t aligned_top_label(const viewer_state &state) {
     return sides_at(stretches_of(state), state.top_offset).a;
+}
+
+uint64_t aligned_top_label_b(const viewer_state &state) {
+    return sides_at(stretches_of(state), state.top_offset).b;
 }
 
 uint64_t shown_offset(const viewer_state &state) {

@@ -24,13 +24,20 @@ struct aligned_pairing {
 
 // What "i" says of an alignment whose `moved` bytes of B were named moved or
 // copied, and `moved_away` bytes of A moved: those are neither inserted nor
-// removed. Words are shortened, then the sizes left out, to fit 80 columns.
-std::string alignment_text(uint64_t pieces, const alignment_counts &counts, uint64_t moved,
-                           uint64_t moved_away, uint64_t size_a, uint64_t size_b);
+// removed. Longest form first ("Aligned in 3 pieces: 10 changed, 5 inserted,
+// 0 removed, 0 moved | A 100 B 105 bytes"); the shorter forms have fewer
+// words, never fewer counts or sizes.
+std::vector<std::string> alignment_text(uint64_t pieces, const alignment_counts &counts,
+                                        uint64_t moved, uint64_t moved_away, uint64_t size_a,
+                                        uint64_t size_b);
 
 // The offset the top bar shows in the aligned view: A's offset of the top
 // row's first A byte, or of A's next byte when the row has none.
 uint64_t aligned_top_label(const viewer_state &state);
+
+// B's offset beside it, by the same rule: of the top row's first B byte,
+// or of B's next byte when the row has none.
+uint64_t aligned_top_label_b(const viewer_state &state);
 
 // The top bar's offset in either view.
 uint64_t shown_offset(const viewer_state &state);

@@ -5,6 +5,7 @@
 #include "aligned_view.h"
 #include "names.h"
 #include "region_export.h"
+#include "texts.h"
 
 #include <cstring>
 
@@ -46,6 +47,6 @@ void export_typed(viewer_state &state, loop_context &loop, const std::string &te
         return;
     }
     const uint64_t n = found.value.a_length;
-    state.message = "Exported " + std::to_string(n) + (n == 1 ? " byte" : " bytes") + " of A, " +
+    state.message = "Exported " + count_text(n, "byte", "bytes") + " of A, " +
                     std::to_string(found.value.b_length) + " of B to " + display_name(text);
 }

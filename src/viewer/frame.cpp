@@ -6,6 +6,8 @@
 #include "help.h"
 #include "layout.h"
 
+#include "texts.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <vector>
@@ -19,9 +21,13 @@ std::string status_text(byte_mode mode, view_kind view) {
     return text;
 }
 
-std::string offset_label(uint64_t top_offset) {
-    char label[32];
-    snprintf(label, sizeof label, " 0x%04" PRIx64, top_offset);
+std::string offset_label(uint64_t top_offset, std::optional<uint64_t> offset_b) {
+    char label[64];
+    if (offset_b) {
+        snprintf(label, sizeof label, " B 0x%04" PRIx64 "  A 0x%04" PRIx64, *offset_b, top_offset);
+    } else {
+        snprintf(label, sizeof label, " 0x%04" PRIx64, top_offset);
+    }
     return label;
 }
 
@@ -34,7 +40,7 @@ void draw_bar(screen_frame &frame, int row) {
 }
 
 void draw_frame(screen_frame &frame, const file_side &side_a, const file_side &side_b,
-                uint64_t top_offset, view_kind view, byte_mode mode) {
+                const std::string &label, view_kind view, byte_mode mode) {
     const screen_layout l = layout_for(frame.rows, frame.cols, view);
     draw_bar(frame, l.top_bar);
     draw_bar(frame, l.bottom_bar);
@@ -49,7 +55,6 @@ void draw_frame(screen_frame &frame, const file_side &side_a, const file_side &s
     put_text(frame, l.title_row, 0, second, look::frame, true);
     // The label ends two columns before the right edge and covers the title;
     // when it does not fit its start column is negative and nothing is drawn.
-    const std::string label = offset_label(top_offset);
     put_text(frame, l.top_bar, l.offset_end - static_cast<int>(label.size()), label, look::frame,
              true);
     // The bottom row cannot wrap, so a status text too long for it is cut at the edge.
@@ -70,18 +75,26 @@ void draw_bottom_line(screen_frame &frame, const viewer_state &state) {
         return;
     }
     const screen_layout l = layout_for(frame.rows, frame.cols, state.view);
-    draw_bottom_text(frame, prompting ? prompt_line(state.prompt, state.mode, l.prompt_width)
-                                      : state.message);
-    if (prompting) {
-        // The cursor stands after the text, or in the last column when the text is cut.
-        frame.cursor_row = l.bottom_bar;
-        frame.cursor_col = std::min(frame.cursor_col, frame.cols - 1);
+    if (!prompting) {
+        // The message in as many words as the bar holds.
+        std::vector<std::string> forms{state.message};
+        forms.insert(forms.end(), state.message_shorter.begin(), state.message_shorter.end());
+        draw_bottom_text(frame, fitting_form(forms, l.cols - l.bar_text_col));
+        return;
     }
+    draw_bottom_text(frame, prompt_line(state.prompt, state.mode, l.prompt_width));
+    // The cursor stands after the text, or in the last column when the text is cut.
+    frame.cursor_row = l.bottom_bar;
+    frame.cursor_col = std::min(frame.cursor_col, frame.cols - 1);
 }
 
 void compose_screen(screen_frame &frame, const viewer_state &state) {
     clear_frame(frame, state.rows, state.cols);
-    draw_frame(frame, *state.side_a, *state.side_b, shown_offset(state), state.view, state.mode);
+    // In the aligned view B's offset stands before A's, which keeps its place.
+    const std::string label =
+        state.aligned ? offset_label(aligned_top_label(state), aligned_top_label_b(state))
+                      : offset_label(state.top_offset);
+    draw_frame(frame, *state.side_a, *state.side_b, label, state.view, state.mode);
     if (state.help) {
         draw_help(frame, state);
     } else if (state.view == VIEW_MIXED) {

@@ -26,6 +26,20 @@ uint64_t last_screen_offset(int column_units, uint64_t max_size, int rows) {
     return last_row > above ? last_row - above : 0;
 }
 
+uint64_t go_to_top(uint64_t from, uint64_t at, int direction, int row_width, uint64_t extent) {
+    uint64_t top = grid_row_start(at, row_width);
+    if (direction > 0) {
+        if (at > from && top <= from) {
+            // Rounding down would undo the move: the next row of the grid.
+            const uint64_t next =
+                grid_row_start(from, row_width) + static_cast<uint64_t>(row_width);
+            top = next < extent ? next : from;
+        }
+        return std::max(top, from);
+    }
+    return direction < 0 ? std::min(top, from) : top;
+}
+
 uint64_t clamp_to_scrolling(uint64_t top_offset, int column_units, uint64_t max_size) {
     return std::min(top_offset, end_offset(column_units, max_size));
 }

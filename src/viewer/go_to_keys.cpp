@@ -34,13 +34,17 @@ void go_to_typed(viewer_state &state, const std::string &text) {
         aligned_go_to(state, text);
         return;
     }
-    const std::optional<uint64_t> at = parse_offset(text, state.top_offset, state.max_size);
-    if (at) {
-        // On the grid the rows keep starting at multiples of their width.
-        state.top_offset =
-            state.grid ? grid_row_start(*at, row_geometry(state).bytes_per_row) : *at;
-    } else {
+    const std::optional<go_to_target> to = parse_go_to(text, state.top_offset, state.max_size);
+    if (!to) {
         state.message = refusal_text("Not an offset: ", text);
+        return;
+    }
+    // On the grid the rows keep starting at multiples of their width.
+    state.top_offset =
+        go_to_top(state.top_offset, to->at, to->direction,
+                  state.grid ? row_geometry(state).bytes_per_row : 0, state.max_size);
+    if (to->past_end) {
+        state.message = PAST_THE_END;
     }
 }
 

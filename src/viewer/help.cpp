@@ -6,6 +6,7 @@
 #include "viewer.h"
 
 #include "offsets.h"
+#include "texts.h"
 
 #include <utility>
 
@@ -43,18 +44,21 @@ std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t c
     }
     lines.emplace_back("Bytes: blue equal, red differ or only in this file, cyan no byte here.");
     lines.emplace_back("Map cells: blue equal, red differ, cyan no data; yellow: the cursor.");
+    // Two lines, so that the sizes and counts stay whole at 80 columns.
     std::string sizes = "A " + std::to_string(size_a) + " bytes, B " + std::to_string(size_b);
-    sizes += shift != 0 ? " (shifted" + shift_label(shift) + ")" : std::string(" bytes");
+    sizes += shift != 0 ? " shifted" + shift_label(shift) : std::string(" bytes");
     if (regions) {
-        // Early in the line, where a narrow screen still shows it.
-        sizes += "; " + std::to_string(*regions) + (*regions == 1 ? " region" : " regions");
+        sizes += "; " + count_text(*regions, "region", "regions");
     }
-    sizes += "; a map cell holds " + std::to_string(cell_size + (long_cells > 0 ? 1 : 0));
+    lines.push_back(sizes + ".");
+    const uint64_t largest = cell_size + (long_cells > 0 ? 1 : 0);
+    std::string cells = "A map cell holds ";
     if (long_cells > 0 && cell_size > 0) {
-        sizes += " or " + std::to_string(cell_size);
+        cells += std::to_string(largest) + " or " + std::to_string(cell_size) + " bytes.";
+    } else {
+        cells += count_text(largest, "byte", "bytes") + ".";
     }
-    sizes += " bytes.";
-    lines.push_back(sizes);
+    lines.push_back(cells);
     if (!kind_a.empty() || !kind_b.empty()) {
         for (std::string &line : kind_lines(kind_a, kind_b)) {
             lines.push_back(std::move(line));

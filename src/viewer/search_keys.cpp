@@ -12,6 +12,9 @@
 
 namespace {
 
+// Room enough for any part's name: the bar's own width decides which form shows.
+constexpr int PART_ROOM = 1000;
+
 // The part suffix of a message `text` about A's byte at `offset` and B's
 // beside it, in what room the bottom bar leaves after the text.
 std::string with_part(const viewer_state &state, std::string text, uint64_t offset) {
@@ -69,17 +72,25 @@ after_key tell_comparison(viewer_state &state, loop_context &loop) {
     if (!index_ready(state, loop)) {
         return after_key::quit;
     }
-    state.message =
+    std::vector<std::string> forms =
         verdict_text(state.index->counts, state.shift, file_size_now(fileno(state.side_a->stream)),
                      file_size_now(fileno(state.side_b->stream)));
     if (state.index->counts.regions > 0) {
-        // The first difference's part after the sizes, cut first on a narrow bar.
-        const std::string text =
-            with_part(state, state.message + " | first", state.index->counts.first);
-        if (text.size() > state.message.size() + 8) {
-            state.message = text;
+        // The first difference's part, kept ahead of the verdict's words: each
+        // form with it, then the same forms without it.
+        const uint64_t first = state.index->counts.first;
+        const std::string part =
+            part_suffix(state.side_a->parts, first, state.side_a->size, state.side_b->parts,
+                        shifted_offset(first, state.shift), state.side_b->size, PART_ROOM);
+        if (!part.empty()) {
+            std::vector<std::string> with;
+            for (const std::string &form : forms) {
+                with.push_back(form + " | first" + part);
+            }
+            forms.insert(forms.begin(), with.begin(), with.end());
         }
     }
+    set_message(state, forms);
     return after_key::redraw;
 }
 

@@ -87,8 +87,9 @@ struct viewer_state {
     bool help = false;                       // the help screen covers the body
     prompt_state prompt;                     // the prompt on the bottom bar, when open
     std::string message;                     // shown on the bottom bar until the next key
-    std::vector<uint8_t> last_pattern;       // what the last find looked for
-    std::string last_pattern_text;           // and as it was typed
+    std::vector<std::string> message_shorter; // the message in fewer words, for a narrow bar
+    std::vector<uint8_t> last_pattern;        // what the last find looked for
+    std::string last_pattern_text;            // and as it was typed
     // Where each file has been found to stop delivering since the last map
     // build; learned by any reading, drawing included, hence mutable.
     mutable known_ends ends;
@@ -101,6 +102,10 @@ struct viewer_state {
 
 // Both files of the viewer as every comparison reads them: B through the shift.
 pair_source source_of(const viewer_state &state);
+
+// Sets the bottom bar's message from its forms, longest first: the bar
+// shows the longest that it holds.
+void set_message(viewer_state &state, std::vector<std::string> forms);
 
 // Runs the interactive viewer until the user quits; returns the exit status
 // (0 after a quit, 1 when the terminal refuses colours, goes away or is too
@@ -118,15 +123,16 @@ bool screen_big_enough(int rows, int cols);
 // The bottom bar's key hints: they name the mode and view that "m" and "v" switch to.
 std::string status_text(byte_mode mode, view_kind view);
 
-// The offset label of the top bar: " 0x" and at least four lower-case hex digits.
-std::string offset_label(uint64_t top_offset);
+// The offset label of the top bar: " 0x" and at least four lower-case hex
+// digits; with B's offset (the aligned view) " B 0x520d  A 0x51b9", A's last.
+std::string offset_label(uint64_t top_offset, std::optional<uint64_t> offset_b = std::nullopt);
 
 // Fills a frame's row with the bar's blanks, the last column included.
 void draw_bar(screen_frame &frame, int row);
 
 // Draws both bars: title and offset label on the top bar, status text on the bottom bar.
 void draw_frame(screen_frame &frame, const file_side &side_a, const file_side &side_b,
-                uint64_t top_offset, view_kind view, byte_mode mode);
+                const std::string &label, view_kind view, byte_mode mode);
 
 // Replaces the bottom bar's text: the bar's blanks, then `text` from column 2.
 void draw_bottom_text(screen_frame &frame, const std::string &text);

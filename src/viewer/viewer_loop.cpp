@@ -16,7 +16,6 @@
 #include "terminal.h"
 #include "viewer.h"
 
-#include <clocale>
 #include <cstdlib>
 
 namespace {
@@ -163,6 +162,7 @@ after_key apply_key(viewer_state &state, loop_context &loop, const key_event &ev
         return resize(state, loop);
     }
     state.message.clear();
+    state.message_shorter.clear();
     if (loop.replaced_told) {
         // The key the user was asked for: the new files are compared.
         loop.replaced_told = false;
@@ -221,8 +221,6 @@ int end_viewer(const loop_context &loop) {
 
 int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool open_aligned) {
     save_terminal_modes();
-    // Names are shown in the user's locale (messages and numbers stay as they are).
-    setlocale(LC_CTYPE, "");
     const screen_opening opening = open_screen();
     if (opening == screen_opening::no_terminal) {
         const char *term = getenv("TERM");

@@ -6,6 +6,11 @@ pair_source source_of(const viewer_state &state) {
     return {fileno(state.side_a->stream), fileno(state.side_b->stream), state.shift, &state.ends};
 }
 
+void set_message(viewer_state &state, std::vector<std::string> forms) {
+    state.message = forms.empty() ? std::string() : forms.front();
+    state.message_shorter.assign(forms.size() > 1 ? forms.begin() + 1 : forms.end(), forms.end());
+}
+
 bool screen_big_enough(int rows, int cols) {
     return rows >= MIN_ROWS && cols >= MIN_COLS;
 }
