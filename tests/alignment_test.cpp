@@ -1,6 +1,7 @@
 // Aligning a whole pair: the chain of pieces, their exact edges, the gaps
 // between them, and the regions of differences along an alignment.
 #include "alignment.h"
+#include "cell_map.h"
 #include "diff_index.h"
 #include "file_pair.h"
 
@@ -35,8 +36,8 @@ std::vector<piece> align(const std::string &a, const std::string &b,
     return pieces.value;
 }
 
-alignment_counts counts_of(const std::string &a, const std::string &b,
-                           const std::vector<piece> &pieces) {
+alignment_counts pair_counts(const std::string &a, const std::string &b,
+                             const std::vector<piece> &pieces) {
     file_pair files(a, b);
     const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
     const auto counts = count_alignment({files.fd_a, files.fd_b}, pieces, s, {}, 4096);
@@ -44,18 +45,25 @@ alignment_counts counts_of(const std::string &a, const std::string &b,
     return counts.value;
 }
 
+// The pair read through the alignment's stretches.
+pair_source through(const file_pair &files, const std::vector<stretch> &s,
+                    known_ends *ends = nullptr) {
+    return {files.fd_a, files.fd_b, pairing(std::make_shared<const std::vector<stretch>>(s)), ends};
+}
+
 std::vector<aligned_region> regions_of(const std::string &a, const std::string &b,
                                        const std::vector<piece> &pieces) {
     file_pair files(a, b);
     std::vector<aligned_region> found;
     const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
-    EXPECT_EQ(scan_aligned_regions(
-                  {files.fd_a, files.fd_b}, s, 0, UINT64_MAX,
-                  [&](const aligned_region &r, uint64_t, uint64_t) {
-                      found.push_back(r);
-                      return true;
-                  },
-                  {}, 4096),
+    pair_reader reader(through(files, s), 4096);
+    EXPECT_EQ(scan_regions(reader, 0, reader.end(),
+                           [&](const region &g, bool ended) {
+                               if (ended) {
+                                   found.push_back(region_sides(s, g.start, g.last));
+                               }
+                               return true;
+                           }),
               task_outcome::finished);
     return found;
 }
@@ -110,7 +118,7 @@ TEST(Alignment, ReplacedBytesStayPairedInOnePiece) {
     b.replace(49990, 10, r.substr(100, 10)); // at the very end
     const std::vector<piece> pieces = align(a, b);
     EXPECT_EQ(pieces, (std::vector<piece>{{0, 0, 50000}}));
-    const alignment_counts c = counts_of(a, b, pieces);
+    const alignment_counts c = pair_counts(a, b, pieces);
     EXPECT_EQ(c.inserted, 0u);
     EXPECT_EQ(c.removed, 0u);
     EXPECT_GE(c.changed, 3000u);
@@ -142,7 +150,7 @@ TEST(Alignment, AShorterReplacementIsPairedAsFarAsItGoes) {
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].a, 0u);
     EXPECT_EQ(pieces[1].a + pieces[1].length, 41000u);
-    const alignment_counts c = counts_of(p + r + q, p + shorter + q, pieces);
+    const alignment_counts c = pair_counts(p + r + q, p + shorter + q, pieces);
     EXPECT_EQ(c.removed, 400u);
     EXPECT_EQ(c.inserted, 0u);
     EXPECT_LE(c.changed, 600u);
@@ -172,7 +180,7 @@ TEST(Alignment, TarLikeMembersGrownLineUpWithNothingElseMoved) {
     }
     const std::vector<piece> pieces = align(a, b);
     EXPECT_EQ(pieces.size(), 4u); // three members grew
-    const alignment_counts c = counts_of(a, b, pieces);
+    const alignment_counts c = pair_counts(a, b, pieces);
     EXPECT_EQ(c.removed, 0u);
     EXPECT_EQ(c.inserted, b.size() - a.size());
     EXPECT_GE(c.inserted, grown);
@@ -187,7 +195,7 @@ TEST(Alignment, TheChainKeepsTheLargerOfTwoOrders) {
     // y moved from before z to after it: z is the larger, so y is the one moved.
     const std::vector<piece> pieces = align(x + y + z, x + z + y);
     EXPECT_EQ(pieces, (std::vector<piece>{{0, 0, 20000}, {25000, 20000, 20000}}));
-    const alignment_counts c = counts_of(x + y + z, x + z + y, pieces);
+    const alignment_counts c = pair_counts(x + y + z, x + z + y, pieces);
     EXPECT_EQ(c.removed, 5000u);
     EXPECT_EQ(c.inserted, 5000u);
     EXPECT_EQ(c.changed, 0u);
@@ -200,7 +208,7 @@ TEST(Alignment, NothingLinesUpInUnrelatedOrRepetitiveData) {
     // Zeros give no unique anchor; paired as far as both go, nothing is invented.
     const std::string zeros(100000, '\0');
     const std::vector<piece> pieces = align(zeros, zeros + std::string(1000, '\0'));
-    const alignment_counts c = counts_of(zeros, zeros + std::string(1000, '\0'), pieces);
+    const alignment_counts c = pair_counts(zeros, zeros + std::string(1000, '\0'), pieces);
     EXPECT_EQ(c.changed, 0u);
     EXPECT_EQ(c.removed, 0u);
     EXPECT_EQ(c.inserted, 1000u);
@@ -270,9 +278,8 @@ TEST(Alignment, NextAndPreviousRegionsAgreeWithTheScanInAnyWindows) {
     const uint64_t starts[] = {10, 43, 60, 130};
     for (const size_t chunk : {size_t{5}, size_t{4096}}) {
         for (uint64_t p = 0; p <= position_count(s); ++p) {
-            const search_result next = next_aligned_region({files.fd_a, files.fd_b}, s, p, chunk);
-            const search_result previous =
-                previous_aligned_region({files.fd_a, files.fd_b}, s, p, chunk);
+            const search_result next = next_region(through(files, s), p, chunk);
+            const search_result previous = previous_region(through(files, s), p, chunk);
             const auto after = std::find_if(std::begin(starts), std::end(starts),
                                             [&](uint64_t x) { return x >= p; });
             const auto below = std::find_if(std::rbegin(starts), std::rend(starts),
@@ -332,14 +339,15 @@ TEST(Alignment, WhatStandsAtEachPosition) {
     EXPECT_EQ(shown_b, "cxydef__ij__");
     // The map: first two positions a cell, then one; then one a cell with
     // the last cells empty.
-    alignment_counts counts;
-    const auto states = aligned_cell_states({files.fd_a, files.fd_b}, s, 8, 1, 4, counts, {}, 4096);
+    const auto states = compute_cell_states(through(files, s), 8, 1, 4, 4096);
     ASSERT_TRUE(finished(states));
     EXPECT_EQ(states.value, (std::vector<uint8_t>{1, 2, 2, 1, 2, 2, 1, 1}));
-    const auto single =
-        aligned_cell_states({files.fd_a, files.fd_b}, s, 14, 0, 12, counts, {}, 4096);
+    const auto single = compute_cell_states(through(files, s), 14, 0, 12, 4096);
     ASSERT_TRUE(finished(single));
     EXPECT_EQ(single.value, (std::vector<uint8_t>{1, 1, 1, 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 3}));
+    const auto counted = count_alignment({files.fd_a, files.fd_b}, pieces, s, {}, 4096);
+    ASSERT_TRUE(finished(counted));
+    const alignment_counts counts = counted.value;
     EXPECT_EQ(counts.inserted, 2u);
     EXPECT_EQ(counts.removed, 2u);
     EXPECT_EQ(counts.changed, 0u);
@@ -355,27 +363,31 @@ TEST(Alignment, AFileKnownToEndEarlyEndsThereForTheRowsTheMapAndTheSearches) {
     file_pair files(a, b);
     known_ends ends;
     ends.a = 25;
-    const pair_source source{files.fd_a, files.fd_b, 0, &ends};
+    const pair_source source = through(files, s, &ends);
     const position_bytes bytes = read_positions(source, s, 0, position_count(s));
     std::string shown_a;
     for (size_t i = 0; i < bytes.sides.size(); ++i) {
         shown_a += bytes.sides[i].has_a ? static_cast<char>(bytes.a[i]) : '_';
     }
     EXPECT_EQ(shown_a, "__" + a.substr(0, 25) + std::string(15, '_'));
-    alignment_counts counts;
-    const auto states = aligned_cell_states(source, s, 21, 2, 0, counts, {}, 4096);
+    const auto states = compute_cell_states(source, 21, 2, 0, 4096);
     ASSERT_TRUE(finished(states));
     std::vector<uint8_t> expected(21, CELL_DIFFERENT); // two positions a cell
     std::fill(expected.begin() + 1, expected.begin() + 13, CELL_SAME);
     EXPECT_EQ(states.value, expected);
-    EXPECT_EQ(counts.changed, 15u);
-    EXPECT_EQ(counts.inserted, 2u);
+    const auto counted = count_alignment(source, pieces, s, {}, 4096);
+    ASSERT_TRUE(finished(counted));
+    EXPECT_EQ(counted.value.changed, 15u);
+    EXPECT_EQ(counted.value.inserted, 2u);
     std::vector<uint64_t> starts;
-    EXPECT_EQ(scan_aligned_regions(source, s, 0, UINT64_MAX,
-                                   [&](const aligned_region &, uint64_t first, uint64_t) {
-                                       starts.push_back(first);
-                                       return true;
-                                   }),
+    pair_reader reader(source, 4096);
+    EXPECT_EQ(scan_regions(reader, 0, reader.end(),
+                           [&](const region &g, bool ended) {
+                               if (!ended) {
+                                   starts.push_back(g.start);
+                               }
+                               return true;
+                           }),
               task_outcome::finished);
     EXPECT_EQ(starts, (std::vector<uint64_t>{0, 27}));
 

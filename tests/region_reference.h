@@ -16,39 +16,32 @@ struct reference_region {
 // Regions of files a and b with b seen through `shift` (b's byte at p + shift
 // stands beside a's at p): an offset differs where exactly one side has a
 // byte or both differ; differing offsets with fewer than 16 equal offsets
-// between them form one region; a stretch where one side alone has bytes is
-// a region of its own.
+// between them form one region; where neither side has a byte, a region ends.
 inline std::vector<reference_region> reference_regions(const std::string &a, const std::string &b,
                                                        int64_t shift = 0) {
     const auto size_a = static_cast<int64_t>(a.size());
     const auto size_b = static_cast<int64_t>(b.size());
     const int64_t extent = std::max<int64_t>({size_a, size_b - shift, 0});
     std::vector<reference_region> regions;
-    enum { none, differing, one_side } open = none;
+    bool open = false;
     for (int64_t p = 0; p < extent; ++p) {
         const bool has_a = p < size_a;
         const bool has_b = p + shift >= 0 && p + shift < size_b;
         const auto u = static_cast<uint64_t>(p);
-        if (has_a != has_b) {
-            if (open != one_side) {
-                regions.push_back({u, u});
-                open = one_side;
-            }
+        if (!has_a && !has_b) {
+            open = false;
+            continue;
+        }
+        const bool differs =
+            has_a != has_b || a[static_cast<size_t>(p)] != b[static_cast<size_t>(p + shift)];
+        if (!differs) {
+            continue;
+        }
+        if (open && u - regions.back().last <= 16) {
             regions.back().last = u;
-        } else if (has_a) {
-            if (open == one_side) {
-                open = none;
-            }
-            if (a[static_cast<size_t>(p)] != b[static_cast<size_t>(p + shift)]) {
-                if (open == differing && u - regions.back().last <= 16) {
-                    regions.back().last = u;
-                } else {
-                    regions.push_back({u, u});
-                    open = differing;
-                }
-            }
         } else {
-            open = none;
+            regions.push_back({u, u});
+            open = true;
         }
     }
     return regions;

@@ -180,22 +180,18 @@ int read_to_end(int fd) {
     }
 }
 
-// Where a side first failed to deliver, and where the first side to come to
-// its real end did: what the listing may vouch for lies before the one and
-// stops at the other.
+// Where a side first failed to deliver: what the listing may vouch for
+// lies before it.
 struct side_ends {
     uint64_t failed = UINT64_MAX;
-    uint64_t natural = UINT64_MAX;
     int error = 0;
     size_t side = 0; // the side whose failure came first
 
     void add(size_t which, uint64_t end, int err) {
-        if (end == STREAM_GOING) {
+        if (end == STREAM_GOING || err == 0) {
             return;
         }
-        if (err == 0) {
-            natural = std::min(natural, end);
-        } else if (end < failed) {
+        if (end < failed) {
             failed = end;
             error = err;
             side = which;
@@ -243,25 +239,39 @@ int list_aligned(const std::vector<const char *> &names, bool json) {
     }
     const uint64_t size_a = file_size_now(fd_a);
     const uint64_t size_b = file_size_now(fd_b);
-    const std::vector<stretch> stretches = alignment_stretches(pieces.value, size_a, size_b);
+    const auto stretches = std::make_shared<const std::vector<stretch>>(
+        alignment_stretches(pieces.value, size_a, size_b));
     if (json) {
         json_alignment counts{pieces.value.size(), 0, 0};
-        for (const stretch &s : stretches) {
+        for (const stretch &s : *stretches) {
             (s.kind == stretch_kind::b_only ? counts.inserted : counts.removed) +=
                 s.kind == stretch_kind::paired ? 0 : s.length;
         }
         out.put_text(json_opening({names[0], true, size_a}, {names[1], true, size_b}, &counts));
     }
     std::vector<piece>().swap(pieces.value); // the stretches say all the listing needs
-    std::pair<int, int> error{0, 0};
-    const task_outcome scan = scan_aligned_regions(
-        {fd_a, fd_b}, stretches, 0, UINT64_MAX,
-        [&](const aligned_region &r, uint64_t, uint64_t) { return out.put_aligned(r); },
-        [&](uint64_t, uint64_t) { return out.keep_going(); }, SEARCH_CHUNK, &error);
-    // A file that delivered less than its size without an error has shrunk.
-    const int read_error =
-        scan != task_outcome::failed ? 0 : (error.second != 0 ? error.second : EIO);
-    return done(out.finish(names[static_cast<size_t>(error.first)], read_error));
+    side_ends ends;
+    pair_reader reader({fd_a, fd_b, pairing(stretches)}, SEARCH_CHUNK);
+    const auto note_ends = [&] {
+        ends = {};
+        ends.add(0, reader.stop_position(false), reader.error_a);
+        ends.add(1, reader.stop_position(true), reader.error_b);
+    };
+    // As without --align: what the positions before the first failing one
+    // decide is printed.
+    scan_regions(
+        reader, 0, reader.end(),
+        [&](const region &g, bool ended) {
+            note_ends();
+            if (!ended) {
+                return g.start < ends.failed;
+            }
+            return surely_ended(g, ends.failed) &&
+                   out.put_aligned(region_sides(*stretches, g.start, g.last));
+        },
+        [&](uint64_t, uint64_t) { return out.keep_going(); });
+    note_ends();
+    return done(out.finish(names[ends.side], ends.error));
 }
 
 } // namespace
@@ -320,7 +330,7 @@ int run_list(const std::vector<const char *> &names, bool align, bool json) {
         if (!ended) {
             return g.start < ends.failed;
         }
-        return surely_ended(g, ends.failed, ends.natural) && out.put(g, end_a, end_b);
+        return surely_ended(g, ends.failed) && out.put(g, end_a, end_b);
     };
     const auto keep_going = [&](uint64_t, uint64_t) { return out.keep_going(); };
     if (a.streamed || b.streamed) {
@@ -335,15 +345,24 @@ int run_list(const std::vector<const char *> &names, bool align, bool json) {
             pair.size_b = file_size_now(pair.fd_b);
             lseek(pair.fd_b, 0, SEEK_SET);
         }
-        const region_sink told = [&](const region &g, bool ended) {
+        const auto note_ends = [&] {
             ends = {};
             ends.add(0, pair.end_a, pair.error_a);
             ends.add(1, pair.end_b, pair.error_b);
             end_a = std::min(pair.end_a, pair.size_a);
             end_b = std::min(pair.end_b, pair.size_b);
+        };
+        const region_sink told = [&](const region &g, bool ended) {
+            note_ends();
             return sink(g, ended);
         };
-        scan_stream_regions(pair, SEARCH_CHUNK, told, keep_going);
+        // Past a failure nothing is sure any more: the other stream, which
+        // may never end, need not be read on.
+        const task_progress going = [&](uint64_t p, uint64_t total) {
+            note_ends();
+            return p <= ends.failed && keep_going(p, total);
+        };
+        scan_stream_regions(pair, SEARCH_CHUNK, told, going);
         ends = {};
         ends.add(0, pair.end_a, pair.error_a);
         ends.add(1, pair.end_b, pair.error_b);
@@ -353,8 +372,8 @@ int run_list(const std::vector<const char *> &names, bool align, bool json) {
         posix_fadvise(fileno(b.stream), 0, 0, POSIX_FADV_SEQUENTIAL);
         const auto note_ends = [&] {
             ends = {};
-            ends.add(0, reader.span_a.hi, reader.error_a);
-            ends.add(1, reader.span_b.hi, reader.error_b);
+            ends.add(0, reader.stop_position(false), reader.error_a);
+            ends.add(1, reader.stop_position(true), reader.error_b);
             end_a = reader.span_a.hi;
             end_b = reader.span_b.hi;
         };

@@ -15,7 +15,18 @@
 #include <new>
 
 const std::vector<stretch> &stretches_of(const viewer_state &state) {
-    return state.alignment->stretches;
+    return *state.alignment->stretches;
+}
+
+std::string aligned_region_text(const std::vector<stretch> &stretches, const numbered_region &r,
+                                uint64_t total) {
+    const aligned_region g = region_sides(stretches, r.where.start, r.where.last);
+    char text[160];
+    snprintf(text, sizeof text,
+             "Region %" PRIu64 " of %" PRIu64 ": A 0x%" PRIx64 " %" PRIu64 ", B 0x%" PRIx64
+             " %" PRIu64,
+             r.number, total, g.a, g.a_length, g.b, g.b_length);
+    return text;
 }
 
 std::string alignment_text(uint64_t pieces, const alignment_counts &counts, uint64_t size_a,
@@ -45,21 +56,6 @@ void leave_alignment(viewer_state &state) {
     state.shift = 0;
     state.max_size = compared_extent(state.side_a->size, state.side_b->size, 0);
     state.top_offset = std::min(state.top_offset, state.max_size);
-}
-
-task_outcome build_aligned_map(viewer_state &state, int rows, int cols,
-                               const task_progress &progress) {
-    aligned_pairing &p = *state.alignment;
-    const screen_layout l = layout_for(rows, cols, state.view);
-    build_partition(state.map, l.map_width, l.map_height, state.max_size);
-    auto states =
-        aligned_cell_states(source_of(state), p.stretches, state.map.cell_count,
-                            state.map.cell_size, state.map.long_cells, p.counts, progress);
-    if (!finished(states)) {
-        return states.outcome;
-    }
-    state.map.cell_states = std::move(states.value);
-    return task_outcome::finished;
 }
 
 void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first_row, int end_row) {

@@ -5,6 +5,7 @@
 #include "search_keys.h"
 
 #include "aligned_keys.h"
+#include "aligned_view.h"
 #include "find.h"
 #include "terminal.h"
 
@@ -24,7 +25,9 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
                                       : previous_indexed(index, source_of(state), state.top_offset);
     if (r.found) {
         state.top_offset = r.where.start;
-        state.message = region_text(r, total);
+        const pairing &b = index.b_pairing;
+        state.message =
+            b.spelt_out() ? aligned_region_text(*b.stretches, r, total) : region_text(r, total);
         return after_key::redraw;
     }
     ring_bell();
@@ -40,29 +43,27 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
 } // namespace
 
 after_key next_difference(viewer_state &state, loop_context &loop) {
-    if (state.aligned) {
-        return aligned_next(state, loop);
-    }
     return go_to_region(state, loop, true);
 }
 
 after_key previous_difference(viewer_state &state, loop_context &loop) {
-    if (state.aligned) {
-        return aligned_previous(state, loop);
-    }
     return go_to_region(state, loop, false);
 }
 
 after_key tell_comparison(viewer_state &state, loop_context &loop) {
-    if (state.aligned) {
-        return aligned_tell(state);
-    }
     if (!index_ready(state, loop)) {
         return after_key::quit;
     }
+    const diff_index &index = *state.index;
+    const uint64_t size_a = file_size_now(fileno(state.side_a->stream));
+    const uint64_t size_b = file_size_now(fileno(state.side_b->stream));
+    const pairing &b = index.b_pairing;
     state.message =
-        verdict_text(state.index->counts, state.shift, file_size_now(fileno(state.side_a->stream)),
-                     file_size_now(fileno(state.side_b->stream)));
+        b.spelt_out()
+            ? alignment_text(state.alignment->pieces,
+                             counts_of(*b.stretches, state.alignment->pieces, index.counts), size_a,
+                             size_b)
+            : verdict_text(index.counts, b.shift, size_a, size_b);
     return after_key::redraw;
 }
 
