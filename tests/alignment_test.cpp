@@ -328,7 +328,7 @@ TEST(Alignment, WhatStandsAtEachPosition) {
         EXPECT_EQ(position_of_b(s, o), b_positions[o]) << o;
     }
     file_pair files(a, b);
-    const position_bytes bytes = read_positions({files.fd_a, files.fd_b}, s, 2, 12);
+    const position_bytes bytes = read_positions(through(files, s), 2, 12);
     std::string shown_a;
     std::string shown_b;
     for (size_t i = 0; i < 12; ++i) {
@@ -364,7 +364,7 @@ TEST(Alignment, AFileKnownToEndEarlyEndsThereForTheRowsTheMapAndTheSearches) {
     known_ends ends;
     ends.a = 25;
     const pair_source source = through(files, s, &ends);
-    const position_bytes bytes = read_positions(source, s, 0, position_count(s));
+    const position_bytes bytes = read_positions(source, 0, position_count(s));
     std::string shown_a;
     for (size_t i = 0; i < bytes.sides.size(); ++i) {
         shown_a += bytes.sides[i].has_a ? static_cast<char>(bytes.a[i]) : '_';
@@ -391,11 +391,14 @@ TEST(Alignment, AFileKnownToEndEarlyEndsThereForTheRowsTheMapAndTheSearches) {
               task_outcome::finished);
     EXPECT_EQ(starts, (std::vector<uint64_t>{0, 27}));
 
-    // A file that delivers less than the alignment expected (here: cut
-    // short on disk) is learned to end there by the first row read.
+    // A file that holds less than the alignment expected (here: cut short
+    // on disk) ends there for the rows read since.
     ends = {};
     ASSERT_EQ(ftruncate(files.fd_a, 15), 0);
-    read_positions(source, s, 0, position_count(s));
-    EXPECT_EQ(ends.a, 15u);
-    EXPECT_EQ(ends.b, known_ends::NO_END);
+    const position_bytes cut = read_positions(source, 0, position_count(s));
+    std::string cut_a;
+    for (size_t i = 0; i < cut.sides.size(); ++i) {
+        cut_a += cut.sides[i].has_a ? static_cast<char>(cut.a[i]) : '_';
+    }
+    EXPECT_EQ(cut_a, "__" + a.substr(0, 15) + std::string(25, '_'));
 }

@@ -117,21 +117,6 @@ side_span span_now_b(const pair_source &s) {
     return shifted_span(delivered_size(s.fd_b, s.ends, true), s.b_pairing);
 }
 
-size_t read_side_at(const pair_source &s, bool side_b, uint8_t *buffer, size_t n, uint64_t offset) {
-    const uint64_t known =
-        s.ends == nullptr ? known_ends::NO_END : (side_b ? s.ends->b : s.ends->a);
-    if (offset >= known) {
-        return 0;
-    }
-    const auto want = static_cast<size_t>(std::min<uint64_t>(n, known - offset));
-    const size_t got = pread_full(side_b ? s.fd_b : s.fd_a, buffer, want, offset);
-    if (got < want && s.ends != nullptr) {
-        uint64_t &end = side_b ? s.ends->b : s.ends->a;
-        end = std::min(end, offset + got);
-    }
-    return got;
-}
-
 pair_reader::pair_reader(const pair_source &s, size_t cap)
     : source(s), capacity(cap), a(make_aligned(cap)), b(make_aligned(cap)),
       delivered_a(delivered_size(s.fd_a, s.ends, false)),
@@ -326,4 +311,32 @@ window_part part_at(const pair_reader &r, uint64_t p, uint64_t to) {
     }
     const bool one = span_holds(r.span_a, p) != span_holds(r.span_b, p);
     return {one ? part_kind::one_side : part_kind::neither, e};
+}
+
+position_sides pair_reader::sides(uint64_t p) const {
+    if (source.b_pairing.spelt_out()) {
+        position_sides at = sides_at(*source.b_pairing.stretches, p);
+        at.has_a = at.has_a && at.a < delivered_a;
+        at.has_b = at.has_b && at.b < delivered_b;
+        return at;
+    }
+    const int64_t b_at = b_file_offset(p, source.b_pairing);
+    return {span_holds(span_a, p), p, span_holds(span_b, p),
+            b_at < 0 ? 0 : static_cast<uint64_t>(b_at)};
+}
+
+position_bytes read_positions(const pair_source &source, uint64_t from, size_t n) {
+    position_bytes out;
+    out.sides.reserve(n);
+    out.a.assign(n, 0);
+    out.b.assign(n, 0);
+    pair_reader r(source, n);
+    r.load(from, from + n);
+    for (size_t i = 0; i < n; ++i) {
+        const position_sides at = r.sides(from + i);
+        out.a[i] = at.has_a ? r.a.get()[i] : 0;
+        out.b[i] = at.has_b ? r.b.get()[i] : 0;
+        out.sides.push_back(at);
+    }
+    return out;
 }

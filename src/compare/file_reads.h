@@ -1,12 +1,11 @@
 // Reading the two files as the comparison sees them: through a pairing of
 // side A's offsets with side B's. Positions are side A's offsets; today's
 // pairing is a shift, B's byte at o + shift standing beside A's byte at o.
-// Every comparison (the map, the searches, find, the byte rows, the listing,
-// the walks along an alignment) reads through a pair_reader, most of them in
-// the one window walk below, so that a read error, the pairing or a file
-// that changed on disk is handled in this one place. The search for an
-// alignment's pieces reads by hand, and its rows of positions through
-// read_side_at; alignment.cpp says why.
+// Every comparison (the map, the searches, find, the byte rows, the listing)
+// reads through a pair_reader, most of them in the one window walk below, so
+// that a read error, the pairing or a file that changed on disk is handled
+// in this one place. The search for an alignment's pieces reads by hand;
+// alignment.cpp says why.
 #pragma once
 
 #include "pairing.h"
@@ -104,13 +103,6 @@ struct pair_source {
     known_ends *ends = nullptr; // what the session has learned, when it keeps it
 };
 
-// Reads up to n of one side's bytes at that side's own file offset, no
-// further than where the source knows the side to stop, and learns where it
-// stops when the read delivers fewer: for reads a pair reader cannot make
-// (an alignment's rows, which cross stretches where one side alone has bytes).
-size_t read_side_at(const pair_source &source, bool side_b, uint8_t *buffer, size_t n,
-                    uint64_t offset);
-
 // Where each side has bytes as a reader made now starts from: the sizes of
 // both files now, cut at the source's known ends.
 side_span span_now_a(const pair_source &source);
@@ -152,6 +144,10 @@ struct pair_reader {
     // The position from which one side delivers nothing more (its end, or
     // where it failed): what a listing can vouch for lies before it.
     uint64_t stop_position(bool side_b) const;
+    // What stands at a position as far as the reader knows: whether each
+    // side has a byte there, and its file offset (or, for a side without
+    // one, of its next byte in a spelt-out pairing).
+    position_sides sides(uint64_t position) const;
     // Reads as a reader that found each side to deliver up to these file
     // offsets (what a pass saw), whatever the files hold now.
     void limit_to(uint64_t delivered_a, uint64_t delivered_b);
@@ -213,13 +209,12 @@ struct window_part {
 // tell (nothing is read for it).
 window_part part_at(const pair_reader &reader, uint64_t p, uint64_t to);
 
-// The bytes of positions [from, from + n) of a spelt-out pairing: for each,
-// what stands there and the bytes themselves (0 where a side has none or
-// fails to deliver one).
+// The bytes of positions [from, from + n) through the source's pairing,
+// read as the rows show them: for each, what stands there and the bytes
+// themselves (0 where a side has none or fails to deliver one).
 struct position_bytes {
     std::vector<position_sides> sides;
     std::vector<uint8_t> a;
     std::vector<uint8_t> b;
 };
-position_bytes read_positions(const pair_source &files, const std::vector<stretch> &stretches,
-                              uint64_t from, size_t n);
+position_bytes read_positions(const pair_source &source, uint64_t from, size_t n);

@@ -109,50 +109,6 @@ aligned_region region_sides(const std::vector<stretch> &stretches, uint64_t firs
     return {from.a, after.a - from.a, from.b, after.b - from.b};
 }
 
-// Read side by side, stretch by stretch: a row crosses stretches where one
-// side alone has bytes, and a pair reader would read the other side there too.
-position_bytes read_positions(const pair_source &files, const std::vector<stretch> &stretches,
-                              uint64_t from, size_t n) {
-    position_bytes out;
-    out.sides.reserve(n);
-    out.a.assign(n, 0);
-    out.b.assign(n, 0);
-    const uint64_t end = std::min(from + n, position_count(stretches));
-    for (size_t k = stretch_at(stretches, from); k < stretches.size(); ++k) {
-        const stretch &s = stretches[k];
-        const uint64_t p0 = std::max(from, s.position);
-        const uint64_t p1 = std::min(end, s.position + s.length);
-        if (p0 >= p1) {
-            break;
-        }
-        const uint64_t o = p0 - s.position;
-        const auto m = static_cast<size_t>(p1 - p0);
-        const auto at = static_cast<size_t>(p0 - from);
-        size_t got_a = 0;
-        size_t got_b = 0;
-        if (s.kind != stretch_kind::b_only) {
-            got_a = read_side_at(files, false, out.a.data() + at, m, s.a + o);
-        }
-        if (s.kind != stretch_kind::a_only) {
-            got_b = read_side_at(files, true, out.b.data() + at, m, s.b + o);
-        }
-        for (size_t i = 0; i < m; ++i) {
-            position_sides here = sides_at(stretches, p0 + i);
-            // A byte that was not delivered is not there.
-            here.has_a = here.has_a && i < got_a;
-            here.has_b = here.has_b && i < got_b;
-            out.sides.push_back(here);
-        }
-    }
-    // Past the last position neither side has a byte.
-    while (out.sides.size() < n) {
-        position_sides past = sides_at(stretches, from + out.sides.size());
-        past.has_a = past.has_b = false;
-        out.sides.push_back(past);
-    }
-    return out;
-}
-
 alignment_counts counts_of(const std::vector<stretch> &stretches, uint64_t pieces,
                            const diff_counts &found) {
     alignment_counts counts;

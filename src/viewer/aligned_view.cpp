@@ -65,8 +65,7 @@ void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first
     }
     const auto per_row = static_cast<size_t>(g.bytes_per_row);
     const size_t total = per_row * static_cast<size_t>(end_row - first_row);
-    const position_bytes bytes =
-        read_positions(source_of(state), stretches_of(state), state.top_offset, total);
+    const position_bytes bytes = read_positions(source_of(state), state.top_offset, total);
     // A label as one run of cells; one that would pass the right edge is cut there.
     const auto draw_label = [&](int row, int column, uint64_t value) {
         const std::string label = row_label(value, g.digits);
