@@ -4,6 +4,7 @@
 #include "cell_map.h"
 #include "diff_index.h"
 #include "file_pair.h"
+#include "region_reference.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -401,4 +402,79 @@ TEST(Alignment, AFileKnownToEndEarlyEndsThereForTheRowsTheMapAndTheSearches) {
         cut_a += cut.sides[i].has_a ? static_cast<char>(cut.a[i]) : '_';
     }
     EXPECT_EQ(cut_a, "__" + a.substr(0, 15) + std::string(25, '_'));
+}
+
+TEST(Alignment, RandomPairingsOfManyStretchesFollowTheRulesReadLiterally) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 40; ++round) {
+        // Stretches of random kinds and lengths over two random files, with
+        // few byte values so that equal bytes and gaps of every length come.
+        std::vector<piece> pieces;
+        uint64_t a = 0;
+        uint64_t b = 0;
+        for (int k = 0; k < 12; ++k) {
+            a += random() % 20;
+            b += random() % 20;
+            const uint64_t length = 1 + random() % 60;
+            pieces.push_back({a, b, length});
+            a += length;
+            b += length;
+        }
+        std::string file_a(a + random() % 20, '\0');
+        std::string file_b(b + random() % 20, '\0');
+        for (char &c : file_a) {
+            c = static_cast<char>('a' + random() % 2);
+        }
+        for (char &c : file_b) {
+            c = static_cast<char>('a' + random() % 2 + (random() % 8 == 0 ? 1 : 0));
+        }
+        const std::vector<stretch> s = alignment_stretches(pieces, file_a.size(), file_b.size());
+        std::vector<reference_position> positions;
+        for (uint64_t p = 0; p < position_count(s); ++p) {
+            const position_sides at = sides_at(s, p);
+            positions.push_back({at.has_a ? static_cast<uint8_t>(file_a[at.a]) : -1,
+                                 at.has_b ? static_cast<uint8_t>(file_b[at.b]) : -1});
+        }
+        const std::vector<reference_region> want = reference_regions_of(positions);
+        file_pair files(file_a, file_b);
+        for (const size_t chunk : {size_t{5}, size_t{64}, size_t{4096}}) {
+            pair_reader reader(through(files, s), chunk);
+            std::vector<reference_region> got;
+            scan_regions(reader, 0, reader.end(), [&](const region &g, bool ended) {
+                if (ended) {
+                    got.push_back({g.start, g.last});
+                }
+                return true;
+            });
+            EXPECT_EQ(got, want) << round << " " << chunk;
+        }
+        // The pass: the map's cells position by position, and the index
+        // numbering the same regions.
+        const int cells = 1 + static_cast<int>(random() % 40);
+        const uint64_t extent = position_count(s);
+        const auto count = static_cast<uint64_t>(cells);
+        const auto pass = compare_pass(through(files, s), cells, extent / count, extent % count, 64,
+                                       {}, {1 + random() % 8, 2 * sizeof(region)});
+        ASSERT_TRUE(finished(pass));
+        std::vector<uint8_t> states(count, CELL_NO_DATA);
+        for (uint64_t k = 0, from = 0; k < count; ++k) {
+            const uint64_t size = extent / count + (k < extent % count ? 1 : 0);
+            for (uint64_t p = from; p < from + size; ++p) {
+                states[k] = positions[p].a != positions[p].b || states[k] == CELL_DIFFERENT
+                                ? CELL_DIFFERENT
+                                : CELL_SAME;
+            }
+            from += size;
+        }
+        EXPECT_EQ(pass.value.states, states) << round;
+        EXPECT_EQ(pass.value.index.counts.regions, want.size()) << round;
+        for (size_t i = 0; i < want.size(); ++i) {
+            const numbered_region r = next_indexed(pass.value.index, through(files, s),
+                                                   i == 0 ? 0 : want[i - 1].start + 1);
+            ASSERT_TRUE(r.found) << round << " " << i;
+            EXPECT_EQ(r.number, i + 1);
+            EXPECT_EQ(r.where.start, want[i].start);
+            EXPECT_EQ(r.where.last, want[i].last);
+        }
+    }
 }
