@@ -53,26 +53,27 @@ std::vector<uint8_t> states_by_streams(const std::string &a, const std::string &
     return states;
 }
 
-// The cell states by the spans of both sides, for any shift: a cell is
-// delivered by a side that holds all of its run.
+// The cell states position by position, for any shift: different when a
+// position differs (a byte against a gap, or two different bytes), else no
+// data when one holds neither side's byte, else the same.
 std::vector<uint8_t> states_by_spans(const std::string &a, const std::string &b, int64_t shift,
                                      int count, uint64_t cell_size, uint64_t long_cells) {
+    const std::vector<reference_position> positions = shifted_positions(a, b, shift);
     std::vector<uint8_t> states(static_cast<size_t>(count), CELL_NO_DATA);
-    int64_t start = 0;
+    size_t start = 0;
     for (int i = 0; i < count; ++i) {
-        const auto n = static_cast<int64_t>(cell_size + (static_cast<uint64_t>(i) < long_cells));
-        const int64_t end = start + n;
-        const bool got_a = n > 0 && end <= static_cast<int64_t>(a.size());
-        const bool got_b =
-            n > 0 && start + shift >= 0 && end + shift <= static_cast<int64_t>(b.size());
-        if (got_a || got_b) {
-            states[static_cast<size_t>(i)] =
-                got_a != got_b ||
-                        memcmp(a.data() + start, b.data() + start + shift, static_cast<size_t>(n))
-                    ? CELL_DIFFERENT
-                    : CELL_SAME;
+        const size_t n = cell_size + (static_cast<uint64_t>(i) < long_cells ? 1 : 0);
+        bool differ = false;
+        bool gap = false;
+        for (size_t p = start; p < start + n; ++p) {
+            differ = differ || positions[p].a != positions[p].b;
+            gap = gap || (positions[p].a < 0 && positions[p].b < 0);
         }
-        start = end;
+        if (n > 0) {
+            states[static_cast<size_t>(i)] =
+                differ ? CELL_DIFFERENT : (gap ? CELL_NO_DATA : CELL_SAME);
+        }
+        start += n;
     }
     return states;
 }

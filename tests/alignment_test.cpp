@@ -1,8 +1,10 @@
 // Aligning a whole pair: the chain of pieces, their exact edges, the gaps
 // between them, and the regions of differences along an alignment.
 #include "alignment.h"
+#include "cell_map.h"
 #include "diff_index.h"
 #include "file_pair.h"
+#include "region_reference.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -35,8 +37,8 @@ std::vector<piece> align(const std::string &a, const std::string &b,
     return pieces.value;
 }
 
-alignment_counts counts_of(const std::string &a, const std::string &b,
-                           const std::vector<piece> &pieces) {
+alignment_counts pair_counts(const std::string &a, const std::string &b,
+                             const std::vector<piece> &pieces) {
     file_pair files(a, b);
     const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
     const auto counts = count_alignment({files.fd_a, files.fd_b}, pieces, s, {}, 4096);
@@ -44,18 +46,25 @@ alignment_counts counts_of(const std::string &a, const std::string &b,
     return counts.value;
 }
 
+// The pair read through the alignment's stretches.
+pair_source through(const file_pair &files, const std::vector<stretch> &s,
+                    known_ends *ends = nullptr) {
+    return {files.fd_a, files.fd_b, pairing(std::make_shared<const std::vector<stretch>>(s)), ends};
+}
+
 std::vector<aligned_region> regions_of(const std::string &a, const std::string &b,
                                        const std::vector<piece> &pieces) {
     file_pair files(a, b);
     std::vector<aligned_region> found;
     const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
-    EXPECT_EQ(scan_aligned_regions(
-                  {files.fd_a, files.fd_b}, s, 0, UINT64_MAX,
-                  [&](const aligned_region &r, uint64_t, uint64_t) {
-                      found.push_back(r);
-                      return true;
-                  },
-                  {}, 4096),
+    pair_reader reader(through(files, s), 4096);
+    EXPECT_EQ(scan_regions(reader, 0, reader.end(),
+                           [&](const region &g, bool ended) {
+                               if (ended) {
+                                   found.push_back(region_sides(s, g.start, g.last));
+                               }
+                               return true;
+                           }),
               task_outcome::finished);
     return found;
 }
@@ -110,7 +119,7 @@ TEST(Alignment, ReplacedBytesStayPairedInOnePiece) {
     b.replace(49990, 10, r.substr(100, 10)); // at the very end
     const std::vector<piece> pieces = align(a, b);
     EXPECT_EQ(pieces, (std::vector<piece>{{0, 0, 50000}}));
-    const alignment_counts c = counts_of(a, b, pieces);
+    const alignment_counts c = pair_counts(a, b, pieces);
     EXPECT_EQ(c.inserted, 0u);
     EXPECT_EQ(c.removed, 0u);
     EXPECT_GE(c.changed, 3000u);
@@ -142,7 +151,7 @@ TEST(Alignment, AShorterReplacementIsPairedAsFarAsItGoes) {
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].a, 0u);
     EXPECT_EQ(pieces[1].a + pieces[1].length, 41000u);
-    const alignment_counts c = counts_of(p + r + q, p + shorter + q, pieces);
+    const alignment_counts c = pair_counts(p + r + q, p + shorter + q, pieces);
     EXPECT_EQ(c.removed, 400u);
     EXPECT_EQ(c.inserted, 0u);
     EXPECT_LE(c.changed, 600u);
@@ -172,7 +181,7 @@ TEST(Alignment, TarLikeMembersGrownLineUpWithNothingElseMoved) {
     }
     const std::vector<piece> pieces = align(a, b);
     EXPECT_EQ(pieces.size(), 4u); // three members grew
-    const alignment_counts c = counts_of(a, b, pieces);
+    const alignment_counts c = pair_counts(a, b, pieces);
     EXPECT_EQ(c.removed, 0u);
     EXPECT_EQ(c.inserted, b.size() - a.size());
     EXPECT_GE(c.inserted, grown);
@@ -187,7 +196,7 @@ TEST(Alignment, TheChainKeepsTheLargerOfTwoOrders) {
     // y moved from before z to after it: z is the larger, so y is the one moved.
     const std::vector<piece> pieces = align(x + y + z, x + z + y);
     EXPECT_EQ(pieces, (std::vector<piece>{{0, 0, 20000}, {25000, 20000, 20000}}));
-    const alignment_counts c = counts_of(x + y + z, x + z + y, pieces);
+    const alignment_counts c = pair_counts(x + y + z, x + z + y, pieces);
     EXPECT_EQ(c.removed, 5000u);
     EXPECT_EQ(c.inserted, 5000u);
     EXPECT_EQ(c.changed, 0u);
@@ -200,7 +209,7 @@ TEST(Alignment, NothingLinesUpInUnrelatedOrRepetitiveData) {
     // Zeros give no unique anchor; paired as far as both go, nothing is invented.
     const std::string zeros(100000, '\0');
     const std::vector<piece> pieces = align(zeros, zeros + std::string(1000, '\0'));
-    const alignment_counts c = counts_of(zeros, zeros + std::string(1000, '\0'), pieces);
+    const alignment_counts c = pair_counts(zeros, zeros + std::string(1000, '\0'), pieces);
     EXPECT_EQ(c.changed, 0u);
     EXPECT_EQ(c.removed, 0u);
     EXPECT_EQ(c.inserted, 1000u);
@@ -270,9 +279,8 @@ TEST(Alignment, NextAndPreviousRegionsAgreeWithTheScanInAnyWindows) {
     const uint64_t starts[] = {10, 43, 60, 130};
     for (const size_t chunk : {size_t{5}, size_t{4096}}) {
         for (uint64_t p = 0; p <= position_count(s); ++p) {
-            const search_result next = next_aligned_region({files.fd_a, files.fd_b}, s, p, chunk);
-            const search_result previous =
-                previous_aligned_region({files.fd_a, files.fd_b}, s, p, chunk);
+            const search_result next = next_region(through(files, s), p, chunk);
+            const search_result previous = previous_region(through(files, s), p, chunk);
             const auto after = std::find_if(std::begin(starts), std::end(starts),
                                             [&](uint64_t x) { return x >= p; });
             const auto below = std::find_if(std::rbegin(starts), std::rend(starts),
@@ -321,7 +329,7 @@ TEST(Alignment, WhatStandsAtEachPosition) {
         EXPECT_EQ(position_of_b(s, o), b_positions[o]) << o;
     }
     file_pair files(a, b);
-    const position_bytes bytes = read_positions({files.fd_a, files.fd_b}, s, 2, 12);
+    const position_bytes bytes = read_positions(through(files, s), 2, 12);
     std::string shown_a;
     std::string shown_b;
     for (size_t i = 0; i < 12; ++i) {
@@ -332,14 +340,15 @@ TEST(Alignment, WhatStandsAtEachPosition) {
     EXPECT_EQ(shown_b, "cxydef__ij__");
     // The map: first two positions a cell, then one; then one a cell with
     // the last cells empty.
-    alignment_counts counts;
-    const auto states = aligned_cell_states({files.fd_a, files.fd_b}, s, 8, 1, 4, counts, {}, 4096);
+    const auto states = compute_cell_states(through(files, s), 8, 1, 4, 4096);
     ASSERT_TRUE(finished(states));
     EXPECT_EQ(states.value, (std::vector<uint8_t>{1, 2, 2, 1, 2, 2, 1, 1}));
-    const auto single =
-        aligned_cell_states({files.fd_a, files.fd_b}, s, 14, 0, 12, counts, {}, 4096);
+    const auto single = compute_cell_states(through(files, s), 14, 0, 12, 4096);
     ASSERT_TRUE(finished(single));
     EXPECT_EQ(single.value, (std::vector<uint8_t>{1, 1, 1, 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 3}));
+    const auto counted = count_alignment({files.fd_a, files.fd_b}, pieces, s, {}, 4096);
+    ASSERT_TRUE(finished(counted));
+    const alignment_counts counts = counted.value;
     EXPECT_EQ(counts.inserted, 2u);
     EXPECT_EQ(counts.removed, 2u);
     EXPECT_EQ(counts.changed, 0u);
@@ -355,35 +364,117 @@ TEST(Alignment, AFileKnownToEndEarlyEndsThereForTheRowsTheMapAndTheSearches) {
     file_pair files(a, b);
     known_ends ends;
     ends.a = 25;
-    const pair_source source{files.fd_a, files.fd_b, 0, &ends};
-    const position_bytes bytes = read_positions(source, s, 0, position_count(s));
+    const pair_source source = through(files, s, &ends);
+    const position_bytes bytes = read_positions(source, 0, position_count(s));
     std::string shown_a;
     for (size_t i = 0; i < bytes.sides.size(); ++i) {
         shown_a += bytes.sides[i].has_a ? static_cast<char>(bytes.a[i]) : '_';
     }
     EXPECT_EQ(shown_a, "__" + a.substr(0, 25) + std::string(15, '_'));
-    alignment_counts counts;
-    const auto states = aligned_cell_states(source, s, 21, 2, 0, counts, {}, 4096);
+    const auto states = compute_cell_states(source, 21, 2, 0, 4096);
     ASSERT_TRUE(finished(states));
     std::vector<uint8_t> expected(21, CELL_DIFFERENT); // two positions a cell
     std::fill(expected.begin() + 1, expected.begin() + 13, CELL_SAME);
     EXPECT_EQ(states.value, expected);
-    EXPECT_EQ(counts.changed, 15u);
-    EXPECT_EQ(counts.inserted, 2u);
+    const auto counted = count_alignment(source, pieces, s, {}, 4096);
+    ASSERT_TRUE(finished(counted));
+    EXPECT_EQ(counted.value.changed, 15u);
+    EXPECT_EQ(counted.value.inserted, 2u);
     std::vector<uint64_t> starts;
-    EXPECT_EQ(scan_aligned_regions(source, s, 0, UINT64_MAX,
-                                   [&](const aligned_region &, uint64_t first, uint64_t) {
-                                       starts.push_back(first);
-                                       return true;
-                                   }),
+    pair_reader reader(source, 4096);
+    EXPECT_EQ(scan_regions(reader, 0, reader.end(),
+                           [&](const region &g, bool ended) {
+                               if (!ended) {
+                                   starts.push_back(g.start);
+                               }
+                               return true;
+                           }),
               task_outcome::finished);
     EXPECT_EQ(starts, (std::vector<uint64_t>{0, 27}));
 
-    // A file that delivers less than the alignment expected (here: cut
-    // short on disk) is learned to end there by the first row read.
+    // A file that holds less than the alignment expected (here: cut short
+    // on disk) ends there for the rows read since.
     ends = {};
     ASSERT_EQ(ftruncate(files.fd_a, 15), 0);
-    read_positions(source, s, 0, position_count(s));
-    EXPECT_EQ(ends.a, 15u);
-    EXPECT_EQ(ends.b, known_ends::NO_END);
+    const position_bytes cut = read_positions(source, 0, position_count(s));
+    std::string cut_a;
+    for (size_t i = 0; i < cut.sides.size(); ++i) {
+        cut_a += cut.sides[i].has_a ? static_cast<char>(cut.a[i]) : '_';
+    }
+    EXPECT_EQ(cut_a, "__" + a.substr(0, 15) + std::string(25, '_'));
+}
+
+TEST(Alignment, RandomPairingsOfManyStretchesFollowTheRulesReadLiterally) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 40; ++round) {
+        // Stretches of random kinds and lengths over two random files, with
+        // few byte values so that equal bytes and gaps of every length come.
+        std::vector<piece> pieces;
+        uint64_t a = 0;
+        uint64_t b = 0;
+        for (int k = 0; k < 12; ++k) {
+            a += random() % 20;
+            b += random() % 20;
+            const uint64_t length = 1 + random() % 60;
+            pieces.push_back({a, b, length});
+            a += length;
+            b += length;
+        }
+        std::string file_a(a + random() % 20, '\0');
+        std::string file_b(b + random() % 20, '\0');
+        for (char &c : file_a) {
+            c = static_cast<char>('a' + random() % 2);
+        }
+        for (char &c : file_b) {
+            c = static_cast<char>('a' + random() % 2 + (random() % 8 == 0 ? 1 : 0));
+        }
+        const std::vector<stretch> s = alignment_stretches(pieces, file_a.size(), file_b.size());
+        std::vector<reference_position> positions;
+        for (uint64_t p = 0; p < position_count(s); ++p) {
+            const position_sides at = sides_at(s, p);
+            positions.push_back({at.has_a ? static_cast<uint8_t>(file_a[at.a]) : -1,
+                                 at.has_b ? static_cast<uint8_t>(file_b[at.b]) : -1});
+        }
+        const std::vector<reference_region> want = reference_regions_of(positions);
+        file_pair files(file_a, file_b);
+        for (const size_t chunk : {size_t{5}, size_t{64}, size_t{4096}}) {
+            pair_reader reader(through(files, s), chunk);
+            std::vector<reference_region> got;
+            scan_regions(reader, 0, reader.end(), [&](const region &g, bool ended) {
+                if (ended) {
+                    got.push_back({g.start, g.last});
+                }
+                return true;
+            });
+            EXPECT_EQ(got, want) << round << " " << chunk;
+        }
+        // The pass: the map's cells position by position, and the index
+        // numbering the same regions.
+        const int cells = 1 + static_cast<int>(random() % 40);
+        const uint64_t extent = position_count(s);
+        const auto count = static_cast<uint64_t>(cells);
+        const auto pass = compare_pass(through(files, s), cells, extent / count, extent % count, 64,
+                                       {}, {1 + random() % 8, 2 * sizeof(region)});
+        ASSERT_TRUE(finished(pass));
+        std::vector<uint8_t> states(count, CELL_NO_DATA);
+        for (uint64_t k = 0, from = 0; k < count; ++k) {
+            const uint64_t size = extent / count + (k < extent % count ? 1 : 0);
+            for (uint64_t p = from; p < from + size; ++p) {
+                states[k] = positions[p].a != positions[p].b || states[k] == CELL_DIFFERENT
+                                ? CELL_DIFFERENT
+                                : CELL_SAME;
+            }
+            from += size;
+        }
+        EXPECT_EQ(pass.value.states, states) << round;
+        EXPECT_EQ(pass.value.index.counts.regions, want.size()) << round;
+        for (size_t i = 0; i < want.size(); ++i) {
+            const numbered_region r = next_indexed(pass.value.index, through(files, s),
+                                                   i == 0 ? 0 : want[i - 1].start + 1);
+            ASSERT_TRUE(r.found) << round << " " << i;
+            EXPECT_EQ(r.number, i + 1);
+            EXPECT_EQ(r.where.start, want[i].start);
+            EXPECT_EQ(r.where.last, want[i].last);
+        }
+    }
 }

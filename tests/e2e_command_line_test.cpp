@@ -266,8 +266,9 @@ TEST(List, RegionsOfKnownPairs) {
         {base, changed({10, 26}), 1, "0xa 17\n"},        // 15 equal between: one region
         {base, changed({10, 27}), 1, "0xa 1\n0x1b 1\n"}, // 16 equal between: two
         {base, block, 1, "0x28 20\n"},
-        {base, base.substr(0, 70), 1, "0x46 30\n"}, // the longer file's tail
-        {changed({69}), base.substr(0, 70), 1, "0x45 1\n0x46 30\n"},
+        {base, base.substr(0, 70), 1, "0x46 30\n"},                  // the longer file's tail
+        {changed({69}), base.substr(0, 70), 1, "0x45 31\n"},         // a difference joins the tail
+        {changed({53}), base.substr(0, 70), 1, "0x35 1\n0x46 30\n"}, // 16 equal between
         {"", "", 0, ""},
         {"", "abc", 1, "0x0 3\n"},
     };
@@ -663,12 +664,38 @@ TEST(List, AlignedTroubleAndUsage) {
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(usage.err.substr(0, 7), "Usage:\n");
     EXPECT_EQ(run_plain({"--list", "--align", a, a}).status, 0);
-    // A read error while the aligned regions are compared.
-    const std::string x = dir.sparse("x.bin", 3000000, {{100, 'x'}});
+}
+
+TEST(List, BothListingsPrintWhatTheBytesBeforeAReadErrorDecide) {
+    temp_dir dir;
+    // Differences at 100 and at 1,000,000; every region that ends 16 equal
+    // positions before the failing offset is printed, then the error.
+    const std::string x = dir.sparse("x.bin", 3000000, {{100, 'x'}, {1000000, 'x'}});
     const std::string y = dir.sparse("y.bin", 3000000);
-    const run_result e =
-        run_plain({"--list", "--align", x, y}, false, fault_environment("x.bin:2000000:4096:eio"));
-    EXPECT_EQ(e.status, 2);
-    EXPECT_EQ(e.out, "0x64 1 0x64 1\n");
-    EXPECT_EQ(e.err, "bivisor: " + x + ": Input/output error\n");
+    struct fault_case {
+        std::string faults;
+        std::string fixed;
+        std::string aligned;
+    };
+    const fault_case cases[] = {
+        {"x.bin:50:4096:eio", "", ""},  // before the first difference
+        {"x.bin:110:4096:eio", "", ""}, // 9 equal bytes after it: not sure yet
+        {"x.bin:117:4096:eio", "0x64 1\n", "0x64 1 0x64 1\n"}, // 16 equal bytes after it
+        {"x.bin:200000:4096:eio", "0x64 1\n", "0x64 1 0x64 1\n"},
+        {"x.bin:2000000:4096:eio", "0x64 1\n0xf4240 1\n", "0x64 1 0x64 1\n0xf4240 1 0xf4240 1\n"},
+        {"y.bin:200000:4096:eio", "0x64 1\n", "0x64 1 0x64 1\n"},
+    };
+    for (const fault_case &c : cases) {
+        const std::string name = c.faults.substr(0, 5) == "x.bin" ? x : y;
+        for (const bool align : {false, true}) {
+            std::vector<std::string> args = {"--list", x, y};
+            if (align) {
+                args.insert(args.begin() + 1, "--align");
+            }
+            const run_result r = run_plain(args, false, fault_environment(c.faults));
+            EXPECT_EQ(r.status, 2) << c.faults << " " << align;
+            EXPECT_EQ(r.out, align ? c.aligned : c.fixed) << c.faults << " " << align;
+            EXPECT_EQ(r.err, "bivisor: " + name + ": Input/output error\n") << c.faults;
+        }
+    }
 }

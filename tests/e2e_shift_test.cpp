@@ -110,6 +110,48 @@ TEST(Aligned, GoToKeepsToTheGridAsTheFixedViewDoes) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+TEST(Aligned, NAndPCountRegionsByTheOneRuleInBothViews) {
+    temp_dir dir;
+    // One byte changed 10 bytes before A's end, B 10 bytes longer: the
+    // change and B's tail are one region in both views.
+    const std::string a = random_bytes(20000, 7);
+    std::string b = a + "0123456789";
+    b[19990] = static_cast<char>(b[19990] ^ 0x55);
+    term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80);
+    wait_first_screen(t);
+    t.press("n");
+    EXPECT_EQ(bottom_text(t), "Region 1 of 1: 0x4e16, 20 bytes");
+    t.press("a");
+    EXPECT_EQ(t.text(17, B_BYTES, 16), " b.bin aligned  ");
+    t.press("\033[1~"); // Home
+    t.press("n");
+    EXPECT_EQ(bottom_text(t), "Region 1 of 1: A 0x4e16 10, B 0x4e16 20");
+    EXPECT_EQ(t.text(18, 2, 7), "0x4e16 ");
+    t.press("n");
+    EXPECT_EQ(bottom_text(t), "No next region (1 in all)");
+    t.press("p");
+    EXPECT_EQ(bottom_text(t), "No previous region (1 in all)");
+    // A resize keeps the index: the count is the aligned view's own.
+    t.resize(30, 90);
+    t.press("h");
+    bool counted = false;
+    for (int row = 0; row < 30; ++row) {
+        counted = counted || t.row_text(row).find("B 20010 bytes; 1 region;") != std::string::npos;
+    }
+    EXPECT_TRUE(counted);
+    t.press("x"); // closes the help
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+    // Identical files aligned: no region at all.
+    term_session same({dir.file("c.bin", a), dir.file("d.bin", a)}, 25, 80);
+    wait_first_screen(same);
+    same.press("a");
+    same.press("n");
+    EXPECT_EQ(bottom_text(same), "No differences");
+    same.send("q");
+    EXPECT_EQ(same.wait_exit(), 0);
+}
+
 TEST(Aligned, TarLikeMembersGrown) {
     temp_dir dir;
     // Members of 512-byte blocks: a header, the data, zero padding.
@@ -336,11 +378,12 @@ TEST(Shift, ITellsTheShift) {
         t.press("s");
         t.press("-0x64\r");
         t.press("i");
-        // B's first 100 positions are empty (one region), then B's bytes
-        // stand 100 places off until the change. The whole verdict would
-        // not fit the bar: it says the same in fewer words, both sizes kept.
+        // B's first 100 positions are empty, then B's bytes stand 100
+        // places off until the change: all one region, since the gap and
+        // the differing bytes meet. The whole verdict would not fit the bar:
+        // it says the same in fewer words, both sizes kept.
         EXPECT_EQ(bottom_text(t),
-                  "Differ at 0x0, B -0x64: 2 regions, 8067 bytes | A 30000 B 29900 bytes");
+                  "Differ at 0x0, B -0x64: 1 region, 8067 bytes | A 30000 B 29900 bytes");
         // Before 0x64, B's bytes stand 100 places on: before B's start it has none.
         t.press("\033[1~v");
         EXPECT_EQ(t.cell(3, 44).bg, CYAN);

@@ -438,7 +438,8 @@ def test_json():
               and doc["summary"] == {"regions": 0, "differing": 0}, f"json same {args}: {r.returncode} {doc}")
     r = subprocess.run(f"cat {pa} | {BIVISOR} --list --json - {pb}", shell=True, capture_output=True)
     doc = json.loads(r.stdout)
-    check(r.returncode == 1 and doc["a"] == {"name": "-", "size": None} and len(doc["regions"]) == 2,
+    # Shifted bytes from 3000 on, then A's tail: one region by the region rule.
+    check(r.returncode == 1 and doc["a"] == {"name": "-", "size": None} and len(doc["regions"]) == 1,
           f"json stream: {r.returncode} {doc}")
     # Names that are not UTF-8, with quotes and control characters.
     odd = os.path.join(WORK.encode(), b"odd\xff\"\\\n.bin")

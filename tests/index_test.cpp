@@ -35,19 +35,19 @@ std::vector<uint8_t> reference_states(const std::string &a, const std::string &b
         if (size == 0) {
             break;
         }
-        bool got_a = true;
-        bool got_b = true;
+        // Different when any position differs (a byte against a gap, or two
+        // different bytes); else no data when a position holds neither
+        // side's byte; else the same.
         bool differ = false;
+        bool gap = false;
         for (uint64_t p = from; p < from + size; ++p) {
-            got_a = got_a && p < a.size();
-            got_b = got_b && b_has(b, shift, p);
+            const bool has_a = p < a.size();
+            const bool has_b = b_has(b, shift, p);
+            differ = differ || has_a != has_b ||
+                     (has_a && a[p] != b[static_cast<size_t>(static_cast<int64_t>(p) + shift)]);
+            gap = gap || (!has_a && !has_b);
         }
-        for (uint64_t p = from; got_a && got_b && p < from + size; ++p) {
-            differ = differ || a[p] != b[static_cast<size_t>(static_cast<int64_t>(p) + shift)];
-        }
-        if (got_a || got_b) {
-            states[k] = got_a != got_b || differ ? CELL_DIFFERENT : CELL_SAME;
-        }
+        states[k] = differ ? CELL_DIFFERENT : (gap ? CELL_NO_DATA : CELL_SAME);
         from += size;
     }
     return states;

@@ -58,8 +58,9 @@ std::vector<std::pair<std::string, std::string>> crafted_pairs() {
         {base, with({3, 20})},            // 16 equal offsets between: two regions
         {base, with({3, 19, 35, 52})},    // a chain of gaps of 15
         {base, random_block},             // a changed block with equal bytes by chance
-        {base, base.substr(0, 30)},       // prefix: the tail is a region of its own
-        {with({28}), base.substr(0, 30)}, // a difference just before the tail
+        {base, base.substr(0, 30)},       // prefix: the tail is a region
+        {with({28}), base.substr(0, 30)}, // a difference just before the tail joins it
+        {with({13}), base.substr(0, 30)}, // 16 equal offsets before the tail: apart
         {"", ""},                         // both empty
         {"", "abc"},                      // one empty
         {std::string(40, 'x'), std::string(40, 'y')},

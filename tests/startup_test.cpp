@@ -190,25 +190,20 @@ TEST(ListLine, OnlyRegionsThatTheBytesBeforeAFailureEndAreSure) {
     struct sure_case {
         region r;
         uint64_t failed;
-        uint64_t natural_end;
         bool sure;
     };
     const sure_case cases[] = {
-        {{10, 20}, NONE, NONE, true}, // no failure: every region ends where it does
-        {{10, 20}, NONE, 100, true},
-        {{10, 20}, 37, NONE, true},  // 16 equal offsets, 21 to 36, before the failure
-        {{10, 20}, 36, NONE, false}, // offset 36 is not known
-        {{10, 20}, 15, NONE, false},
-        {{10, 20}, 21, 21, true}, // one side ends at 21, the other fails there
-        {{10, 20}, 22, 21, true},
-        {{10, 20}, 30, 25, true},
-        {{10, 20}, 25, 30, false},     // the failure comes first
-        {{100, 149}, 150, 100, false}, // the longer side's tail, cut by its failure
-        {{100, 149}, NONE, 100, true},
+        {{10, 20}, NONE, true},   // no failure: every region ends where it does
+        {{10, 20}, 37, true},     // 16 equal offsets, 21 to 36, before the failure
+        {{10, 20}, 36, false},    // offset 36 is not known
+        {{10, 20}, 15, false},    // the failure comes first
+        {{10, 20}, 21, false},    // the failed side's bytes from 21 on would join it
+        {{100, 149}, 150, false}, // the longer side's tail, cut by its failure
+        {{100, 149}, NONE, true},
     };
     for (const sure_case &c : cases) {
-        EXPECT_EQ(surely_ended(c.r, c.failed, c.natural_end), c.sure)
-            << c.r.start << "-" << c.r.last << " failed " << c.failed << " end " << c.natural_end;
+        EXPECT_EQ(surely_ended(c.r, c.failed), c.sure)
+            << c.r.start << "-" << c.r.last << " failed " << c.failed;
     }
 }
 

@@ -220,22 +220,18 @@ int read_to_end(int fd) {
     }
 }
 
-// Where a side first failed to deliver, and where the first side to come to
-// its real end did: what the listing may vouch for lies before the one and
-// stops at the other.
+// Where a side first failed to deliver: what the listing may vouch for
+// lies before it.
 struct side_ends {
     uint64_t failed = UINT64_MAX;
-    uint64_t natural = UINT64_MAX;
     int error = 0;
     size_t side = 0; // the side whose failure came first
 
     void add(size_t which, uint64_t end, int err) {
-        if (end == STREAM_GOING) {
+        if (end == STREAM_GOING || err == 0) {
             return;
         }
-        if (err == 0) {
-            natural = std::min(natural, end);
-        } else if (end < failed) {
+        if (end < failed) {
             failed = end;
             error = err;
             side = which;
@@ -297,14 +293,14 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
     // The sizes the alignment found, which the stamps say still hold.
     const uint64_t size_a = stamp_a.size;
     const uint64_t size_b = stamp_b.size;
-    const std::vector<stretch> stretches =
-        alignment_stretches(aligned.value.pieces, size_a, size_b);
+    const auto stretches = std::make_shared<const std::vector<stretch>>(
+        alignment_stretches(aligned.value.pieces, size_a, size_b));
     const std::vector<named_block> &blocks = aligned.value.blocks;
     if (json) {
         // As "i" counts them: bytes named moved or copied are neither
         // inserted nor removed.
         json_alignment counts{aligned.value.pieces.size(), 0, 0, named_bytes(blocks)};
-        for (const stretch &s : stretches) {
+        for (const stretch &s : *stretches) {
             (s.kind == stretch_kind::b_only ? counts.inserted : counts.removed) +=
                 s.kind == stretch_kind::paired ? 0 : s.length;
         }
@@ -314,10 +310,26 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
     }
     std::vector<piece>().swap(aligned.value.pieces); // the stretches say all the listing needs
     const std::vector<named_block> moved = moved_by_a(blocks);
-    std::pair<int, int> error{0, 0};
-    const task_outcome scan = scan_aligned_regions(
-        {fd_a, fd_b}, stretches, 0, UINT64_MAX,
-        [&](const aligned_region &r, uint64_t, uint64_t) {
+    side_ends ends;
+    pair_reader reader({fd_a, fd_b, pairing(stretches)}, SEARCH_CHUNK);
+    const auto note_ends = [&] {
+        ends = {};
+        ends.add(0, reader.stop_position(false), reader.error_a);
+        ends.add(1, reader.stop_position(true), reader.error_b);
+    };
+    // As without --align: what the positions before the first failing one
+    // decide is printed.
+    scan_regions(
+        reader, 0, reader.end(),
+        [&](const region &g, bool ended) {
+            note_ends();
+            if (!ended) {
+                return g.start < ends.failed;
+            }
+            if (!surely_ended(g, ends.failed)) {
+                return false;
+            }
+            const aligned_region r = region_sides(*stretches, g.start, g.last);
             if (!json) {
                 return out.put_line(named_list_lines(r, blocks, moved));
             }
@@ -327,15 +339,11 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
             });
             return going;
         },
-        [&](uint64_t, uint64_t) { return out.keep_going(); }, SEARCH_CHUNK, &error);
-    // A file that delivered less than its size without an error has shrunk.
-    const bool shrunk = scan == task_outcome::failed && error.second == 0;
-    const int read_error = scan != task_outcome::failed || shrunk ? 0 : error.second;
-    const int status = out.finish(names[static_cast<size_t>(error.first)], read_error);
-    int changed = changed_side(fd_a, stamp_a, fd_b, stamp_b);
-    if (changed < 0 && shrunk) {
-        changed = error.first;
-    }
+        [&](uint64_t, uint64_t) { return out.keep_going(); });
+    note_ends();
+    const int status = out.finish(names[ends.side], ends.error);
+    // A file whose size or contents changed during the pass changed.
+    const int changed = changed_side(fd_a, stamp_a, fd_b, stamp_b);
     return done(changed >= 0 && status != LIST_TROUBLE
                     ? changed_trouble(names[static_cast<size_t>(changed)])
                     : status);
@@ -410,7 +418,7 @@ int run_list(const std::vector<const char *> &names, bool align, bool json, bool
         if (!ended) {
             return g.start < ends.failed;
         }
-        return surely_ended(g, ends.failed, ends.natural) && out.put(g, end_a, end_b);
+        return surely_ended(g, ends.failed) && out.put(g, end_a, end_b);
     };
     const auto keep_going = [&](uint64_t, uint64_t) { return out.keep_going(); };
     if (a.streamed || b.streamed) {
@@ -425,15 +433,24 @@ int run_list(const std::vector<const char *> &names, bool align, bool json, bool
             pair.size_b = file_size_now(pair.fd_b);
             lseek(pair.fd_b, 0, SEEK_SET);
         }
-        const region_sink told = [&](const region &g, bool ended) {
+        const auto note_ends = [&] {
             ends = {};
             ends.add(0, pair.end_a, pair.error_a);
             ends.add(1, pair.end_b, pair.error_b);
             end_a = std::min(pair.end_a, pair.size_a);
             end_b = std::min(pair.end_b, pair.size_b);
+        };
+        const region_sink told = [&](const region &g, bool ended) {
+            note_ends();
             return sink(g, ended);
         };
-        scan_stream_regions(pair, SEARCH_CHUNK, told, keep_going);
+        // Past a failure nothing is sure any more: the other stream, which
+        // may never end, need not be read on.
+        const task_progress going = [&](uint64_t p, uint64_t total) {
+            note_ends();
+            return p <= ends.failed && keep_going(p, total);
+        };
+        scan_stream_regions(pair, SEARCH_CHUNK, told, going);
         ends = {};
         ends.add(0, pair.end_a, pair.error_a);
         ends.add(1, pair.end_b, pair.error_b);
@@ -445,8 +462,8 @@ int run_list(const std::vector<const char *> &names, bool align, bool json, bool
         posix_fadvise(fileno(b.stream), 0, 0, POSIX_FADV_SEQUENTIAL);
         const auto note_ends = [&] {
             ends = {};
-            ends.add(0, reader.span_a.hi, reader.error_a);
-            ends.add(1, reader.span_b.hi, reader.error_b);
+            ends.add(0, reader.stop_position(false), reader.error_a);
+            ends.add(1, reader.stop_position(true), reader.error_b);
             end_a = reader.span_a.hi;
             end_b = reader.span_b.hi;
         };

@@ -140,7 +140,7 @@ uint64_t count_differing(const uint8_t *a, const uint8_t *b, size_t n) {
     return count;
 }
 
-enum open_kind { OPEN_NONE = 0, OPEN_DIFFERING = 1, OPEN_ONE_SIDE = 2 };
+enum open_kind { OPEN_NONE = 0, OPEN_DIFFERING = 1 };
 
 uint64_t tile_of(const diff_index &x, uint64_t position) {
     return position / x.tile_size;
@@ -254,9 +254,6 @@ void index_begin(index_builder &b, uint64_t extent, uint64_t min_tile, size_t re
 void index_common(index_builder &b, uint64_t from, const uint8_t *a, const uint8_t *bytes_b,
                   size_t n) {
     diff_index &x = b.index;
-    if (b.open == OPEN_ONE_SIDE) {
-        close_region(b);
-    }
     const uint64_t end = from + n;
     for (uint64_t p = from; p < end;) {
         const uint64_t t = tile_of(x, p);
@@ -294,8 +291,7 @@ void index_common(index_builder &b, uint64_t from, const uint8_t *a, const uint8
 }
 
 void index_equal(index_builder &b, uint64_t, uint64_t to) {
-    if (b.open == OPEN_ONE_SIDE ||
-        (b.open == OPEN_DIFFERING && to >= b.current.last + REGION_GAP + 1)) {
+    if (b.open == OPEN_DIFFERING && to >= b.current.last + REGION_GAP + 1) {
         close_region(b);
     }
 }
@@ -305,11 +301,13 @@ void index_one_side(index_builder &b, uint64_t from, uint64_t to) {
         return;
     }
     add_differing(b.index, from, to);
-    if (b.open == OPEN_DIFFERING) {
+    // Every position here differs: the open region goes on when they come
+    // within REGION_GAP of its last difference.
+    if (b.open == OPEN_DIFFERING && from - b.current.last > REGION_GAP) {
         close_region(b);
     }
     if (b.open == OPEN_NONE) {
-        open_region(b, OPEN_ONE_SIDE, from);
+        open_region(b, OPEN_DIFFERING, from);
     }
     b.current.last = to - 1;
 }
@@ -363,7 +361,7 @@ task_result<pass_result> compare_pass(const pair_source &source, int cell_count,
 
     index_builder b;
     index_begin(b, extent, options.min_tile, options.region_budget);
-    b.index.shift = source.b_pairing.shift;
+    b.index.b_pairing = source.b_pairing;
     b.index.stamp_a = stamp_of(source.fd_a);
     b.index.stamp_b = stamp_of(source.fd_b);
     pair_reader r(source, chunk);
@@ -410,20 +408,26 @@ task_result<pass_result> compare_pass(const pair_source &source, int cell_count,
         }
     };
 
+    // Positions [p, e) where one side alone has bytes differ; where neither
+    // has, the cell is not all there.
+    std::vector<uint8_t> gap(count, 0);
+    const auto mark = [&](std::vector<uint8_t> &flags, uint64_t p, uint64_t e) {
+        for (uint64_t k = c.of(p); k < count && c.start(k) < e; ++k) {
+            flags[k] = 1;
+        }
+    };
     uint64_t k = 0;
     uint64_t cell_from = 0;
-    // Cells that end by `upto` are classified; the spans are final for them.
+    // Cells that end by `upto` are classified: the same when every position
+    // holds two equal bytes, different when any differs, no data otherwise.
     const auto finish_cells = [&](uint64_t upto) {
         for (; k < count && c.length(k) > 0; ++k) {
             const uint64_t cell_end = cell_from + c.length(k);
             if (cell_end > upto) {
                 return;
             }
-            const bool got_a = span_covers(r.span_a, cell_from, cell_end);
-            const bool got_b = span_covers(r.span_b, cell_from, cell_end);
-            if (got_a || got_b) {
-                result.states[k] = got_a != got_b || differ[k] != 0 ? CELL_DIFFERENT : CELL_SAME;
-            }
+            result.states[k] =
+                differ[k] != 0 ? CELL_DIFFERENT : (gap[k] != 0 ? CELL_NO_DATA : CELL_SAME);
             cell_from = cell_end;
         }
     };
@@ -437,8 +441,10 @@ task_result<pass_result> compare_pass(const pair_source &source, int cell_count,
                     walk_common(p, part.end);
                 } else if (part.kind == part_kind::one_side) {
                     index_one_side(b, p, part.end);
+                    mark(differ, p, part.end);
                 } else {
                     index_neither(b, p, part.end);
+                    mark(gap, p, part.end);
                 }
                 p = part.end;
             }
@@ -452,22 +458,23 @@ task_result<pass_result> compare_pass(const pair_source &source, int cell_count,
     }
     b.index.span_a = r.span_a;
     b.index.span_b = r.span_b;
+    b.index.delivered_a = r.delivered_a;
+    b.index.delivered_b = r.delivered_b;
     result.index = index_end(b);
     return {task_outcome::finished, std::move(result)};
 }
 
 bool index_same_files(const diff_index &index, const pair_source &source, uint64_t extent) {
-    return index.extent == extent && index.shift == source.b_pairing.shift &&
+    return index.extent == extent && index.b_pairing == source.b_pairing &&
            stamp_of(source.fd_a) == index.stamp_a && stamp_of(source.fd_b) == index.stamp_b;
 }
 
 bool index_current(const diff_index &index, const pair_source &source, uint64_t extent) {
     // A side found since to end earlier than the pass saw it makes the
     // index stale too.
-    const side_span a = span_now_a(source);
-    const side_span b = span_now_b(source);
-    return index_same_files(index, source, extent) && a.lo == index.span_a.lo &&
-           a.hi == index.span_a.hi && b.lo == index.span_b.lo && b.hi == index.span_b.hi;
+    const pair_reader now(source, 1);
+    return index_same_files(index, source, extent) && now.delivered_a == index.delivered_a &&
+           now.delivered_b == index.delivered_b;
 }
 
 namespace {
@@ -485,8 +492,7 @@ struct tile_reader {
     tile_reader(const diff_index &index, const pair_source &source)
         : r(source, static_cast<size_t>(std::min<uint64_t>(index.tile_size, uint64_t{1} << 20))),
           extent(index.extent) {
-        r.span_a = index.span_a;
-        r.span_b = index.span_b;
+        r.limit_to(index.delivered_a, index.delivered_b);
     }
 
     // Whether any position of [lo, hi) differs; a side that no longer
@@ -504,15 +510,19 @@ struct tile_reader {
                 loaded_to = window + r.capacity;
                 r.load_common(window, loaded_to);
             }
-            const uint64_t to = std::min(hi, loaded_to);
-            if (!span_covers(r.common(), p, to)) {
+            const window_part part = part_at(r, p, std::min(hi, loaded_to));
+            if (part.kind == part_kind::one_side) {
                 return true;
+            }
+            if (part.kind == part_kind::neither) {
+                p = part.end;
+                continue;
             }
             const auto at = static_cast<size_t>(p - r.from);
-            if (memcmp(r.a.get() + at, r.b.get() + at, static_cast<size_t>(to - p)) != 0) {
+            if (memcmp(r.a.get() + at, r.b.get() + at, static_cast<size_t>(part.end - p)) != 0) {
                 return true;
             }
-            p = to;
+            p = part.end;
         }
         return false;
     }
@@ -644,12 +654,20 @@ task_result<std::vector<uint8_t>> states_from_index(const diff_index &index,
     uint64_t from = 0;
     for (uint64_t k = 0; k < count && c.length(k) > 0; ++k) {
         const uint64_t to = from + c.length(k);
-        const bool got_a = span_covers(index.span_a, from, to);
-        const bool got_b = span_covers(index.span_b, from, to);
-        if (got_a != got_b) {
+        // What the cell holds, as the pass found it: a position where one
+        // side alone has a byte differs; one where neither has leaves the
+        // cell without data unless another differs.
+        bool differ = false;
+        bool gap = false;
+        for (uint64_t p = from; p < to && !differ;) {
+            const window_part part = part_at(reader.r, p, to);
+            differ = part.kind == part_kind::one_side;
+            gap = gap || part.kind == part_kind::neither;
+            p = part.end;
+        }
+        if (differ) {
             states[k] = CELL_DIFFERENT;
-        } else if (got_a) {
-            bool differ = false;
+        } else {
             for (uint64_t t = from / t_size; t <= (to - 1) / t_size && !differ; ++t) {
                 if (index.tile_differing[t] == 0) {
                     continue;
@@ -667,7 +685,7 @@ task_result<std::vector<uint8_t>> states_from_index(const diff_index &index,
                     return {task_outcome::cancelled};
                 }
             }
-            states[k] = differ ? CELL_DIFFERENT : CELL_SAME;
+            states[k] = differ ? CELL_DIFFERENT : (gap ? CELL_NO_DATA : CELL_SAME);
         }
         from = to;
     }

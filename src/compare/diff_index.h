@@ -57,11 +57,13 @@ file_stamp stamp_of(int fd);
 
 struct diff_index {
     uint64_t extent = 0; // positions [0, extent) were compared
-    int64_t shift = 0;   // side B's pairing when the pass was made
+    pairing b_pairing;   // how the files lined up in the pass
     file_stamp stamp_a;  // both files as the pass found them
     file_stamp stamp_b;
-    side_span span_a; // where each side delivered bytes in the pass
+    side_span span_a; // where each side delivered bytes in the pass (a shift's)
     side_span span_b;
+    uint64_t delivered_a = 0; // the file offset up to which each side delivered
+    uint64_t delivered_b = 0;
     diff_counts counts;                   // the verdict
     uint64_t tile_size = 0;               // positions per tile (the last may be shorter)
     std::vector<uint32_t> tile_differing; // differing offsets per tile (saturated)
@@ -79,7 +81,7 @@ struct index_builder {
     diff_index index;
     size_t region_limit = 0;         // most regions kept at once
     uint32_t drop_from = UINT32_MAX; // tiles with this many starts or more are dropped
-    int open = 0;                    // 0 none, 1 a differing region, 2 a one-side stretch
+    int open = 0;                    // 0 none, 1 a region open
     region current{0, 0};            // the open region
     bool current_kept = false;       // and whether it is the last of `regions`
     uint64_t tile_now = 0;           // the tile of the last region start
@@ -127,11 +129,11 @@ task_result<pass_result> compare_pass(const pair_source &source, int cell_count,
                                       const task_progress &progress = {},
                                       const index_options &options = {});
 
-// Whether the index was made for the same extent and shift, with neither
+// Whether the index was made for the same extent and pairing, with neither
 // file's size, modification time or identity changed since the pass.
 bool index_same_files(const diff_index &index, const pair_source &source, uint64_t extent);
 
-// Whether the index still describes the pair: the same extent and shift,
+// Whether the index still describes the pair: the same extent and pairing,
 // neither file's size, modification time or identity changed since the pass,
 // and neither side known to end earlier than the pass found.
 bool index_current(const diff_index &index, const pair_source &source, uint64_t extent);

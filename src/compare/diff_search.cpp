@@ -30,26 +30,37 @@ size_t first_differing(const uint8_t *a, const uint8_t *b, size_t n) {
     return i;
 }
 
-enum class region_kind { none, differing, one_side };
-
 // The region being followed through a scan, and where its events go.
 struct region_tracker {
     const region_sink &sink;
-    region_kind open = region_kind::none;
+    bool open = false;
     region current{0, 0};
     bool stopped = false;
 
-    void start(region_kind kind, uint64_t p) {
-        open = kind;
+    void start(uint64_t p) {
+        open = true;
         current = {p, p};
         stopped = stopped || !sink(current, false);
     }
 
     void close() {
-        if (open != region_kind::none) {
-            open = region_kind::none;
+        if (open) {
+            open = false;
             stopped = stopped || !sink(current, true);
         }
+    }
+
+    // Positions [p, e) all differ (one side alone has bytes there): they
+    // continue the open region when they come within REGION_GAP of its last
+    // difference, and start one otherwise.
+    void all_differ(uint64_t p, uint64_t e) {
+        if (open && p - current.last > REGION_GAP) {
+            close();
+        }
+        if (!open && !stopped) {
+            start(p);
+        }
+        current.last = e - 1;
     }
 };
 
@@ -58,7 +69,7 @@ struct region_tracker {
 void scan_common(region_tracker &t, const uint8_t *a, const uint8_t *b, uint64_t base, uint64_t p,
                  uint64_t e) {
     while (p < e && !t.stopped) {
-        if (t.open == region_kind::differing) {
+        if (t.open) {
             // The region goes on if another offset differs within REGION_GAP
             // of its last one; the highest such offset is taken at once,
             // which crosses densely changed data in long strides.
@@ -81,7 +92,7 @@ void scan_common(region_tracker &t, const uint8_t *a, const uint8_t *b, uint64_t
             if (i == e - p) {
                 return;
             }
-            t.start(region_kind::differing, p + i);
+            t.start(p + i);
             p += i + 1;
         }
     }
@@ -98,19 +109,9 @@ task_outcome scan_regions(pair_reader &r, uint64_t from, uint64_t to, const regi
             for (uint64_t p = lo; p < hi && !t.stopped;) {
                 const window_part part = part_at(r, p, hi);
                 if (part.kind == part_kind::both) {
-                    if (t.open == region_kind::one_side) {
-                        t.close();
-                    }
                     scan_common(t, r.a.get(), r.b.get(), r.from, p, part.end);
                 } else if (part.kind == part_kind::one_side) {
-                    // Where one side alone has bytes, they are a region of their own.
-                    if (t.open == region_kind::differing) {
-                        t.close();
-                    }
-                    if (t.open == region_kind::none && !t.stopped) {
-                        t.start(region_kind::one_side, p);
-                    }
-                    t.current.last = part.end - 1;
+                    t.all_differ(p, part.end);
                 } else {
                     t.close();
                 }
@@ -203,12 +204,9 @@ task_outcome scan_stream_regions(stream_pair &s, size_t chunk, const region_sink
         }
         const size_t both = std::min(a.have, b.have);
         if (both > 0) {
-            if (t.open == region_kind::one_side) {
-                t.close();
-            }
             scan_common(t, a.buffer.data() + a.at, b.buffer.data() + b.at, p, p, p + both);
         }
-        // Past the end of one side, the other's bytes are a region of their own.
+        // Past the end of one side, every one of the other's bytes differs.
         uint64_t beyond = p + both;
         const bool a_told = told_by_size(s.size_a, s.end_a, s.end_b);
         const bool b_told = told_by_size(s.size_b, s.end_b, s.end_a);
@@ -219,13 +217,7 @@ task_outcome scan_stream_regions(stream_pair &s, size_t chunk, const region_sink
             beyond = std::max({beyond, p + b.have, b_told ? s.size_b : 0});
         }
         if (beyond > p + both && !t.stopped) {
-            if (t.open == region_kind::differing) {
-                t.close();
-            }
-            if (t.open == region_kind::none && !t.stopped) {
-                t.start(region_kind::one_side, p + both);
-            }
-            t.current.last = beyond - 1;
+            t.all_differ(p + both, beyond);
         }
         if (a_told) {
             s.end_a = beyond;

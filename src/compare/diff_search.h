@@ -1,8 +1,9 @@
 // Regions of differences: where the two files differ, grouped the way a
-// person reads a changed block. An offset differs where exactly one side has
-// a byte, or both have different bytes. Differing offsets separated by fewer
-// than REGION_GAP equal offsets belong to one region; a stretch where only
-// one side has bytes (the longer file's tail, say) is a region of its own.
+// person reads a changed block. A position differs where exactly one side
+// has a byte (a byte against a gap), or both have different bytes.
+// Differing positions separated by fewer than REGION_GAP equal positions
+// belong to one region, whether bytes or gaps differ; where neither side
+// has a byte, a region ends.
 // "n", "p", "i" and the listing all step through the same regions.
 #pragma once
 

@@ -117,33 +117,37 @@ side_span span_now_b(const pair_source &s) {
     return shifted_span(delivered_size(s.fd_b, s.ends, true), s.b_pairing);
 }
 
-size_t read_side_at(const pair_source &s, bool side_b, uint8_t *buffer, size_t n, uint64_t offset) {
-    const uint64_t known =
-        s.ends == nullptr ? known_ends::NO_END : (side_b ? s.ends->b : s.ends->a);
-    if (offset >= known) {
-        return 0;
-    }
-    const auto want = static_cast<size_t>(std::min<uint64_t>(n, known - offset));
-    const size_t got = pread_full(side_b ? s.fd_b : s.fd_a, buffer, want, offset);
-    if (got < want && s.ends != nullptr) {
-        uint64_t &end = side_b ? s.ends->b : s.ends->a;
-        end = std::min(end, offset + got);
-    }
-    return got;
-}
-
 pair_reader::pair_reader(const pair_source &s, size_t cap)
     : source(s), capacity(cap), a(make_aligned(cap)), b(make_aligned(cap)),
       delivered_a(delivered_size(s.fd_a, s.ends, false)),
       delivered_b(delivered_size(s.fd_b, s.ends, true)) {
+    limit_to(delivered_a, delivered_b);
+}
+
+void pair_reader::limit_to(uint64_t to_a, uint64_t to_b) {
+    delivered_a = to_a;
+    delivered_b = to_b;
+    if (source.b_pairing.spelt_out()) {
+        // The spans do not describe a spelt-out pairing: part_at asks its
+        // stretches. They cover every position, for what only asks the end.
+        span_a = span_b = {0, position_count(*source.b_pairing.stretches)};
+        return;
+    }
     span_a = {0, delivered_a};
-    span_b = shifted_span(delivered_b, s.b_pairing);
+    span_b = shifted_span(delivered_b, source.b_pairing);
+}
+
+uint64_t pair_reader::stop_position(bool side_b) const {
+    if (!source.b_pairing.spelt_out()) {
+        return (side_b ? span_b : span_a).hi;
+    }
+    const std::vector<stretch> &s = *source.b_pairing.stretches;
+    return side_b ? position_of_b(s, delivered_b) : position_of_a(s, delivered_a);
 }
 
 void pair_reader::pair_again(const pairing &p) {
     source.b_pairing = p;
-    span_a = {0, delivered_a};
-    span_b = shifted_span(delivered_b, p);
+    limit_to(delivered_a, delivered_b);
 }
 
 side_span pair_reader::common() const {
@@ -151,9 +155,28 @@ side_span pair_reader::common() const {
 }
 
 uint64_t pair_reader::end() const {
+    if (source.b_pairing.spelt_out()) {
+        return position_count(*source.b_pairing.stretches);
+    }
     const uint64_t a_end = span_a.hi > span_a.lo ? span_a.hi : 0;
     const uint64_t b_end = span_b.hi > span_b.lo ? span_b.hi : 0;
     return std::max(a_end, b_end);
+}
+
+size_t pair_reader::read_into(bool side_b, size_t at, uint64_t offset, size_t n) {
+    uint8_t *into = (side_b ? b : a).get() + at;
+    int error = 0;
+    const size_t got = pread_full(side_b ? source.fd_b : source.fd_a, into, n, offset, &error);
+    if (got < n) {
+        (side_b ? error_b : error_a) = error;
+        uint64_t &delivered = side_b ? delivered_b : delivered_a;
+        delivered = std::min(delivered, offset + got);
+        if (source.ends != nullptr) {
+            uint64_t &known = side_b ? source.ends->b : source.ends->a;
+            known = std::min(known, offset + got);
+        }
+    }
+    return got;
 }
 
 void pair_reader::read_side(bool side_b, uint64_t lo, uint64_t hi) {
@@ -164,25 +187,43 @@ void pair_reader::read_side(bool side_b, uint64_t lo, uint64_t hi) {
         return;
     }
     const auto n = static_cast<size_t>(y - x);
-    uint8_t *into = (side_b ? b : a).get() + (x - from);
     const uint64_t file_offset =
         side_b ? static_cast<uint64_t>(b_file_offset(x, source.b_pairing)) : x;
-    int error = 0;
-    const size_t got = pread_full(side_b ? source.fd_b : source.fd_a, into, n, file_offset, &error);
+    const size_t got = read_into(side_b, static_cast<size_t>(x - from), file_offset, n);
     if (got < n) {
         span.hi = x + got; // nothing from here on counts as this side's
-        (side_b ? error_b : error_a) = error;
-        uint64_t &delivered = side_b ? delivered_b : delivered_a;
-        delivered = std::min(delivered, file_offset + got);
-        if (source.ends != nullptr) {
-            uint64_t &known = side_b ? source.ends->b : source.ends->a;
-            known = std::min(known, file_offset + got);
+    }
+}
+
+void pair_reader::load_spelt(uint64_t lo, uint64_t hi, bool one_sided) {
+    const std::vector<stretch> &s = *source.b_pairing.stretches;
+    for (uint64_t p = lo; p < hi;) {
+        const window_part part = part_at(*this, p, hi);
+        if (part.kind == part_kind::neither || (part.kind == part_kind::one_side && !one_sided)) {
+            p = part.end;
+            continue;
         }
+        const position_sides at = sides_at(s, p);
+        const auto n = static_cast<size_t>(part.end - p);
+        const auto into = static_cast<size_t>(p - from);
+        size_t got = n;
+        if (at.has_a && at.a < delivered_a) {
+            got = std::min(got, read_into(false, into, at.a, n));
+        }
+        if (at.has_b && at.b < delivered_b) {
+            got = std::min(got, read_into(true, into, at.b, n));
+        }
+        // After a failure the part is asked again: it has narrowed.
+        p += got;
     }
 }
 
 void pair_reader::load(uint64_t lo, uint64_t hi) {
     from = lo;
+    if (source.b_pairing.spelt_out()) {
+        load_spelt(lo, std::min(hi, lo + capacity), true);
+        return;
+    }
     read_side(false, lo, std::min(hi, lo + capacity));
     read_side(true, lo, std::min(hi, lo + capacity));
 }
@@ -190,6 +231,10 @@ void pair_reader::load(uint64_t lo, uint64_t hi) {
 void pair_reader::load_common(uint64_t lo, uint64_t hi) {
     from = lo;
     hi = std::min(hi, lo + capacity);
+    if (source.b_pairing.spelt_out()) {
+        load_spelt(lo, hi, false);
+        return;
+    }
     // Each side is read over the part both hold; a side that falls short
     // narrows that part for the other.
     side_span both = common();
@@ -220,7 +265,38 @@ task_outcome walk_windows(pair_reader &r, const window_walk &walk, const window_
     return task_outcome::finished;
 }
 
+namespace {
+
+// The part of [p, to) that starts at p in a spelt-out pairing: its stretch,
+// cut where a side stops delivering.
+window_part spelt_part(const pair_reader &r, uint64_t p, uint64_t to) {
+    const std::vector<stretch> &s = *r.source.b_pairing.stretches;
+    if (p >= position_count(s)) {
+        return {part_kind::neither, to};
+    }
+    const stretch &t = s[stretch_at(s, p)];
+    const uint64_t o = p - t.position;
+    uint64_t e = std::min(to, t.position + t.length);
+    // Whether a side whose stretch offset is `start` has a byte at p, cutting
+    // the part where it stops delivering.
+    const auto holds = [&](bool has, uint64_t start, uint64_t delivered) {
+        if (!has || start + o >= delivered) {
+            return false;
+        }
+        e = std::min(e, p + (delivered - start - o));
+        return true;
+    };
+    const bool a = holds(t.kind != stretch_kind::b_only, t.a, r.delivered_a);
+    const bool b = holds(t.kind != stretch_kind::a_only, t.b, r.delivered_b);
+    return {a && b ? part_kind::both : (a || b ? part_kind::one_side : part_kind::neither), e};
+}
+
+} // namespace
+
 window_part part_at(const pair_reader &r, uint64_t p, uint64_t to) {
+    if (r.source.b_pairing.spelt_out()) {
+        return spelt_part(r, p, to);
+    }
     const side_span both = r.common();
     if (p >= both.lo && p < both.hi) {
         return {part_kind::both, std::min(to, both.hi)};
@@ -235,4 +311,32 @@ window_part part_at(const pair_reader &r, uint64_t p, uint64_t to) {
     }
     const bool one = span_holds(r.span_a, p) != span_holds(r.span_b, p);
     return {one ? part_kind::one_side : part_kind::neither, e};
+}
+
+position_sides pair_reader::sides(uint64_t p) const {
+    if (source.b_pairing.spelt_out()) {
+        position_sides at = sides_at(*source.b_pairing.stretches, p);
+        at.has_a = at.has_a && at.a < delivered_a;
+        at.has_b = at.has_b && at.b < delivered_b;
+        return at;
+    }
+    const int64_t b_at = b_file_offset(p, source.b_pairing);
+    return {span_holds(span_a, p), p, span_holds(span_b, p),
+            b_at < 0 ? 0 : static_cast<uint64_t>(b_at)};
+}
+
+position_bytes read_positions(const pair_source &source, uint64_t from, size_t n) {
+    position_bytes out;
+    out.sides.reserve(n);
+    out.a.assign(n, 0);
+    out.b.assign(n, 0);
+    pair_reader r(source, n);
+    r.load(from, from + n);
+    for (size_t i = 0; i < n; ++i) {
+        const position_sides at = r.sides(from + i);
+        out.a[i] = at.has_a ? r.a.get()[i] : 0;
+        out.b[i] = at.has_b ? r.b.get()[i] : 0;
+        out.sides.push_back(at);
+    }
+    return out;
 }

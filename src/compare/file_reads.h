@@ -1,20 +1,21 @@
 // Reading the two files as the comparison sees them: through a pairing of
 // side A's offsets with side B's. Positions are side A's offsets; today's
 // pairing is a shift, B's byte at o + shift standing beside A's byte at o.
-// Every comparison (the map, the searches, find, the byte rows, the listing,
-// the walks along an alignment) reads through a pair_reader, most of them in
-// the one window walk below, so that a read error, the pairing or a file
-// that changed on disk is handled in this one place. The search for an
-// alignment's pieces reads by hand, and its rows of positions through
-// read_side_at; alignment.cpp says why.
+// Every comparison (the map, the searches, find, the byte rows, the listing)
+// reads through a pair_reader, most of them in the one window walk below, so
+// that a read error, the pairing or a file that changed on disk is handled
+// in this one place. The search for an alignment's pieces reads by hand;
+// alignment.cpp says why.
 #pragma once
 
+#include "pairing.h"
 #include "progress.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct aligned_free {
     void operator()(uint8_t *p) const;
@@ -43,19 +44,30 @@ struct side_span {
 bool span_covers(const side_span &span, uint64_t from, uint64_t to);
 bool span_holds(const side_span &span, uint64_t position);
 
-// How side B's offsets line up with side A's positions. Today it is one
-// piece, a shift: position o shows B's byte o + shift. Everything that maps
-// a position to B's file (the reader, the extent, the spans) asks the
-// pairing rather than a shift. An alignment's pairing of several pieces
-// needs more than a new field here: its positions are not A's offsets, and
-// each side has bytes in many stretches, which one span per side cannot
-// tell; until then a walk along an alignment pairs a reader anew for each of
-// its stretches (pair_again). A shift converts to the pairing it stands for.
+// How the two files line up position by position. A shift is the pairing
+// of one stretch: position o shows A's byte o and B's byte o + shift (one
+// side's head or tail beside nothing). An alignment spells its stretches
+// out, each A's bytes beside B's at a shift of its own or one side's bytes
+// against a gap; its positions are then its own, not A's offsets.
+// Everything that maps a position to a file (the reader, the extent, the
+// parts of a window) asks the pairing. A shift converts to the pairing it
+// stands for.
 struct pairing {
-    int64_t shift = 0;
+    int64_t shift = 0;                                     // when no stretches are spelt out
+    std::shared_ptr<const std::vector<stretch>> stretches; // an alignment's, or none
 
     pairing() = default;
-    pairing(int64_t s) : shift(s) {} // not explicit: a shift is a pairing of one piece
+    pairing(int64_t s) : shift(s) {} // not explicit: a shift is a pairing of one stretch
+    explicit pairing(std::shared_ptr<const std::vector<stretch>> s) : stretches(std::move(s)) {}
+
+    // Whether the pairing is spelt out stretch by stretch.
+    bool spelt_out() const {
+        return stretches != nullptr;
+    }
+    // The same pairing: the same shift, or the very same stretches.
+    bool operator==(const pairing &o) const {
+        return shift == o.shift && stretches == o.stretches;
+    }
 };
 
 // Where a file of `size` bytes has bytes when seen through the pairing `b`:
@@ -91,13 +103,6 @@ struct pair_source {
     known_ends *ends = nullptr; // what the session has learned, when it keeps it
 };
 
-// Reads up to n of one side's bytes at that side's own file offset, no
-// further than where the source knows the side to stop, and learns where it
-// stops when the read delivers fewer: for reads a pair reader cannot make
-// (an alignment's rows, which cross stretches where one side alone has bytes).
-size_t read_side_at(const pair_source &source, bool side_b, uint8_t *buffer, size_t n,
-                    uint64_t offset);
-
 // Where each side has bytes as a reader made now starts from: the sizes of
 // both files now, cut at the source's known ends.
 side_span span_now_a(const pair_source &source);
@@ -132,18 +137,34 @@ struct pair_reader {
     // comparison needs; elsewhere the spans alone tell what is there.
     void load_common(uint64_t from, uint64_t to);
 
-    // Where both sides have bytes (empty when lo >= hi).
+    // Where both sides have bytes (empty when lo >= hi); a shift's only.
     side_span common() const;
     // The end of everything either side holds.
     uint64_t end() const;
+    // The position from which one side delivers nothing more (its end, or
+    // where it failed): what a listing can vouch for lies before it.
+    uint64_t stop_position(bool side_b) const;
+    // What stands at a position as far as the reader knows: whether each
+    // side has a byte there, and its file offset (or, for a side without
+    // one, of its next byte in a spelt-out pairing).
+    position_sides sides(uint64_t position) const;
+    // Reads as a reader that found each side to deliver up to these file
+    // offsets (what a pass saw), whatever the files hold now.
+    void limit_to(uint64_t delivered_a, uint64_t delivered_b);
 
-  private:
     // Each side's bytes in its own file offsets: its size when the reader
     // was made, cut at the first offset it failed to deliver.
     uint64_t delivered_a = 0;
     uint64_t delivered_b = 0;
 
+  private:
     void read_side(bool side_b, uint64_t from, uint64_t to);
+    // Reads side B's (or A's) `n` bytes at its file offset into the buffer at
+    // `at`; fewer at a failure, which the side's delivered end learns.
+    size_t read_into(bool side_b, size_t at, uint64_t offset, size_t n);
+    // A spelt-out pairing's load: each part of [lo, hi) read where it is
+    // held, by both sides or (with `one_sided`) by one.
+    void load_spelt(uint64_t lo, uint64_t hi, bool one_sided);
 };
 
 // What a window walk reads: every position either side holds (what a find
@@ -184,5 +205,16 @@ struct window_part {
     uint64_t end; // the part is [p, end)
 };
 
-// The part of a loaded window [p, to) that starts at p, as its spans tell.
+// The part of [p, to) that starts at p, as the pairing and the sides' ends
+// tell (nothing is read for it).
 window_part part_at(const pair_reader &reader, uint64_t p, uint64_t to);
+
+// The bytes of positions [from, from + n) through the source's pairing,
+// read as the rows show them: for each, what stands there and the bytes
+// themselves (0 where a side has none or fails to deliver one).
+struct position_bytes {
+    std::vector<position_sides> sides;
+    std::vector<uint8_t> a;
+    std::vector<uint8_t> b;
+};
+position_bytes read_positions(const pair_source &source, uint64_t from, size_t n);

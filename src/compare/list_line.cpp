@@ -12,10 +12,11 @@ std::string list_line(const region &r) {
     return line;
 }
 
-bool surely_ended(const region &r, uint64_t failed, uint64_t natural_end) {
-    const bool gap_before_failure = r.last < failed && failed - r.last > REGION_GAP;
-    const bool stopped_by_an_end = r.last < natural_end && natural_end <= failed;
-    return gap_before_failure || stopped_by_an_end;
+bool surely_ended(const region &r, uint64_t failed) {
+    // The bytes past a failure might differ, and a side that ended before
+    // it leaves the other's bytes there differing: only REGION_GAP equal
+    // positions before the failing offset end a region for sure.
+    return r.last < failed && failed - r.last > REGION_GAP;
 }
 
 std::string aligned_list_line(const aligned_region &r) {

@@ -11,10 +11,8 @@ std::string list_line(const region &r);
 
 // Whether the bytes before `failed` (where a side first failed to deliver;
 // UINT64_MAX when none has) decide that a region told as ended ends where it
-// does: REGION_GAP equal offsets follow its last one before `failed`, or it
-// stops at `natural_end` (where a side came to its real end; UINT64_MAX when
-// none has), which lies at or before `failed`.
-bool surely_ended(const region &r, uint64_t failed, uint64_t natural_end);
+// does: REGION_GAP equal offsets follow its last one before `failed`.
+bool surely_ended(const region &r, uint64_t failed);
 
 struct aligned_region;
 

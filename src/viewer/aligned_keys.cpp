@@ -1,6 +1,6 @@
 // The keys of the aligned view: "a" makes the alignment of the whole pair
-// (or reuses it while the files are unchanged) and leaves it again; "n",
-// "p", "i", find and "g" move over its positions.
+// (or reuses it while the files are unchanged) and leaves it again; find
+// and "g" look for offsets of the files among its positions.
 #include "aligned_keys.h"
 
 #include "aligned_view.h"
@@ -80,9 +80,10 @@ after_key toggle_alignment(viewer_state &state, loop_context &loop) {
         kept->size_b = before_b.size;
         kept->changed_a = modified_ns(fd_a);
         kept->changed_b = modified_ns(fd_b);
-        kept->pieces = std::move(pieces.value.pieces);
+        kept->pieces = pieces.value.pieces.size();
         kept->blocks = std::move(pieces.value.blocks);
-        kept->stretches = alignment_stretches(kept->pieces, kept->size_a, kept->size_b);
+        kept->stretches = std::make_shared<const std::vector<stretch>>(
+            alignment_stretches(pieces.value.pieces, kept->size_a, kept->size_b));
         state.alignment = std::move(kept);
     }
     const std::vector<stretch> &s = stretches_of(state);
@@ -104,43 +105,6 @@ after_key toggle_alignment(viewer_state &state, loop_context &loop) {
     state.max_size = positions;
     state.top_offset = top;
     return after_key::rebuild;
-}
-
-namespace {
-
-// Moves to a position a search found; a beep when it found nothing.
-void go_to_found(viewer_state &state, const search_result &r) {
-    if (r.found) {
-        state.top_offset = r.offset;
-    } else if (r.outcome == task_outcome::finished) {
-        ring_bell();
-    }
-}
-
-} // namespace
-
-after_key aligned_next(viewer_state &state, loop_context &loop) {
-    go_to_found(state, run_search(state, loop, [&](const task_progress &progress) {
-                    return next_aligned_region(source_of(state), stretches_of(state),
-                                               state.top_offset + 1, SEARCH_CHUNK, progress);
-                }));
-    return after_key::redraw;
-}
-
-after_key aligned_previous(viewer_state &state, loop_context &loop) {
-    go_to_found(state, run_search(state, loop, [&](const task_progress &progress) {
-                    return previous_aligned_region(source_of(state), stretches_of(state),
-                                                   state.top_offset, SEARCH_CHUNK, progress);
-                }));
-    return after_key::redraw;
-}
-
-after_key aligned_tell(viewer_state &state) {
-    const aligned_pairing &p = *state.alignment;
-    set_message(state, alignment_text(p.pieces.size(), p.counts, named_bytes(p.blocks),
-                                      moved_away_bytes(p.blocks), file_size_now(fd_a_of(state)),
-                                      file_size_now(fd_b_of(state))));
-    return after_key::redraw;
 }
 
 void aligned_find(viewer_state &state, loop_context &loop, bool forward, bool again) {

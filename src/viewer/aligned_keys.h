@@ -1,5 +1,4 @@
-// The keys of the aligned view: "a", and the searching keys and "g" while
-// it is shown.
+// The keys of the aligned view: "a", and find and "g" while it is shown.
 #pragma once
 
 #include "long_tasks.h"
@@ -10,10 +9,6 @@
 // unchanged) and shows the aligned view; in the aligned view, leaves it.
 after_key toggle_alignment(viewer_state &state, loop_context &loop);
 
-// The searching keys in the aligned view.
-after_key aligned_next(viewer_state &state, loop_context &loop);
-after_key aligned_previous(viewer_state &state, loop_context &loop);
-after_key aligned_tell(viewer_state &state);
 // Finds the last pattern in either file's own bytes; `again` goes on past the top.
 void aligned_find(viewer_state &state, loop_context &loop, bool forward, bool again);
 // "g" in the aligned view: the text names an offset of A.

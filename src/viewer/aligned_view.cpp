@@ -16,7 +16,18 @@
 #include <new>
 
 const std::vector<stretch> &stretches_of(const viewer_state &state) {
-    return state.alignment->stretches;
+    return *state.alignment->stretches;
+}
+
+std::string aligned_region_text(const std::vector<stretch> &stretches, const numbered_region &r,
+                                uint64_t total) {
+    const aligned_region g = region_sides(stretches, r.where.start, r.where.last);
+    char text[160];
+    snprintf(text, sizeof text,
+             "Region %" PRIu64 " of %" PRIu64 ": A 0x%" PRIx64 " %" PRIu64 ", B 0x%" PRIx64
+             " %" PRIu64,
+             r.number, total, g.a, g.a_length, g.b, g.b_length);
+    return text;
 }
 
 std::vector<std::string> alignment_text(uint64_t pieces, const alignment_counts &counts,
@@ -61,21 +72,6 @@ void leave_alignment(viewer_state &state) {
     state.top_offset = std::min(state.top_offset, state.max_size);
 }
 
-task_outcome build_aligned_map(viewer_state &state, int rows, int cols,
-                               const task_progress &progress) {
-    aligned_pairing &p = *state.alignment;
-    const screen_layout l = layout_for(rows, cols, state.view);
-    build_partition(state.map, l.map_width, l.map_height, state.max_size);
-    auto states =
-        aligned_cell_states(source_of(state), p.stretches, state.map.cell_count,
-                            state.map.cell_size, state.map.long_cells, p.counts, progress);
-    if (!finished(states)) {
-        return states.outcome;
-    }
-    state.map.cell_states = std::move(states.value);
-    return task_outcome::finished;
-}
-
 void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first_row, int end_row) {
     const row_layout g = row_geometry(state);
     if (end_row <= first_row || g.column_units <= 1) {
@@ -83,8 +79,7 @@ void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first
     }
     const auto per_row = static_cast<size_t>(g.bytes_per_row);
     const size_t total = per_row * static_cast<size_t>(end_row - first_row);
-    const position_bytes bytes =
-        read_positions(source_of(state), stretches_of(state), state.top_offset, total);
+    const position_bytes bytes = read_positions(source_of(state), state.top_offset, total);
     // A label as one run of cells; one that would pass the right edge is cut there.
     const auto draw_label = [&](int row, int column, uint64_t value) {
         const std::string label = row_label(value, g.digits);

@@ -7,19 +7,19 @@
 #include "viewer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 // The alignment the viewer keeps, and what it knew of the files when it was made.
 struct aligned_pairing {
-    std::vector<piece> pieces;
+    uint64_t pieces = 0;
+    std::shared_ptr<const std::vector<stretch>> stretches;
     std::vector<named_block> blocks; // moved and copied, in B's order
-    std::vector<stretch> stretches;
     uint64_t size_a = 0;
     uint64_t size_b = 0;
-    int64_t changed_a = 0;   // modification times in nanoseconds: a file that
-    int64_t changed_b = 0;   // changed needs a new alignment
-    alignment_counts counts; // filled by the map's build
+    int64_t changed_a = 0; // modification times in nanoseconds: a file that
+    int64_t changed_b = 0; // changed needs a new alignment
 };
 
 // What "i" says of an alignment whose `moved` bytes of B were named moved or
@@ -30,6 +30,12 @@ struct aligned_pairing {
 std::vector<std::string> alignment_text(uint64_t pieces, const alignment_counts &counts,
                                         uint64_t moved, uint64_t moved_away, uint64_t size_a,
                                         uint64_t size_b);
+
+// What "n" and "p" say of the region of an alignment they went to: "Region 3
+// of 45: A 0x1234 9, B 0x1300 12", each side's first offset and length as
+// the aligned listing prints them.
+std::string aligned_region_text(const std::vector<stretch> &stretches, const numbered_region &r,
+                                uint64_t total);
 
 // The offset the top bar shows in the aligned view: A's offset of the top
 // row's first A byte, or of A's next byte when the row has none.
@@ -47,11 +53,6 @@ const std::vector<stretch> &stretches_of(const viewer_state &state);
 
 // Back to the fixed offsets with no shift, A's top offset kept in view.
 void leave_alignment(viewer_state &state);
-
-// Builds the map over the positions of the alignment for a screen of rows x
-// cols, counting its changed bytes on the way; false when `progress` stopped it.
-task_outcome build_aligned_map(viewer_state &state, int rows, int cols,
-                               const task_progress &progress);
 
 // The bodies' byte rows, labels and names row in the aligned view.
 void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first_row, int end_row);

@@ -173,27 +173,14 @@ void draw_byte_rows(screen_frame &frame, int first_row, int end_row, const pair_
     // them come with one positioned read; a byte is present when its side
     // delivered it.
     const size_t total = per_row * static_cast<size_t>(end_row - first_row);
-    pair_reader reader(source, total);
-    reader.load(start_offset, start_offset + total);
-    const uint8_t *all_a = reader.a.get();
-    const uint8_t *all_b = reader.b.get();
-    // Where each side has bytes, as indices into the rows' bytes.
-    const auto index_of = [&](uint64_t position) {
-        return static_cast<size_t>(std::clamp(position, start_offset, start_offset + total) -
-                                   start_offset);
-    };
-    const size_t a_from = index_of(reader.span_a.lo);
-    const size_t a_to = std::max(a_from, index_of(reader.span_a.hi));
-    const size_t b_from = index_of(reader.span_b.lo);
-    const size_t b_to = std::max(b_from, index_of(reader.span_b.hi));
+    const position_bytes bytes = read_positions(source, start_offset, total);
     row_cells cells = make_row_cells(per_row, mode);
     for (int r = first_row; r < end_row; ++r) {
         const size_t first = per_row * static_cast<size_t>(r - first_row);
         for (size_t i = 0; i < per_row; ++i) {
             const size_t at = first + i;
-            const bool has_a = at >= a_from && at < a_to;
-            const bool has_b = at >= b_from && at < b_to;
-            put_byte_cells(cells, i, has_a, has_a ? all_a[at] : 0, has_b, has_b ? all_b[at] : 0);
+            const position_sides &here = bytes.sides[at];
+            put_byte_cells(cells, i, here.has_a, bytes.a[at], here.has_b, bytes.b[at]);
         }
         draw_row_cells(frame, cells, r, g);
     }

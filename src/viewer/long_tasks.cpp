@@ -194,10 +194,8 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
         const screen_layout l = layout_for(state.rows, state.cols, state.view);
         task_outcome built = task_outcome::cancelled;
         try {
-            built = state.aligned
-                        ? build_aligned_map(state, state.rows, state.cols, std::ref(watch))
-                        : build_cell_map(state.map, l.map_width, l.map_height, state.max_size,
-                                         source_of(state), std::ref(watch), &state.index);
+            built = build_cell_map(state.map, l.map_width, l.map_height, state.max_size,
+                                   source_of(state), std::ref(watch), &state.index);
         } catch (const std::bad_alloc &) {
             return loop.failure = build_result::no_memory;
         }

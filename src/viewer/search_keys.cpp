@@ -5,6 +5,7 @@
 #include "search_keys.h"
 
 #include "aligned_keys.h"
+#include "aligned_view.h"
 #include "find.h"
 #include "terminal.h"
 
@@ -36,7 +37,19 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
                                       : previous_indexed(index, source_of(state), state.top_offset);
     if (r.found) {
         state.top_offset = r.where.start;
-        state.message = with_part(state, region_text(r, total), r.where.start);
+        const pairing &b = index.b_pairing;
+        if (b.spelt_out()) {
+            // Each side's part where the region starts on that side.
+            const position_sides at = sides_at(*b.stretches, r.where.start);
+            const std::string text = aligned_region_text(*b.stretches, r, total);
+            const int room = state.cols - 3 - static_cast<int>(text.size());
+            set_message(state, {text + part_suffix(state.side_a->parts, at.a, state.side_a->size,
+                                                   state.side_b->parts, at.b, state.side_b->size,
+                                                   room),
+                                text, text.substr(std::string_view("Region ").size())});
+        } else {
+            state.message = with_part(state, region_text(r, total), r.where.start);
+        }
         return after_key::redraw;
     }
     ring_bell();
@@ -52,29 +65,30 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
 } // namespace
 
 after_key next_difference(viewer_state &state, loop_context &loop) {
-    if (state.aligned) {
-        return aligned_next(state, loop);
-    }
     return go_to_region(state, loop, true);
 }
 
 after_key previous_difference(viewer_state &state, loop_context &loop) {
-    if (state.aligned) {
-        return aligned_previous(state, loop);
-    }
     return go_to_region(state, loop, false);
 }
 
 after_key tell_comparison(viewer_state &state, loop_context &loop) {
-    if (state.aligned) {
-        return aligned_tell(state);
-    }
     if (!index_ready(state, loop)) {
         return after_key::quit;
     }
+    const diff_index &index = *state.index;
+    const uint64_t size_a = file_size_now(fileno(state.side_a->stream));
+    const uint64_t size_b = file_size_now(fileno(state.side_b->stream));
+    const pairing &b = index.b_pairing;
+    if (b.spelt_out()) {
+        const aligned_pairing &p = *state.alignment;
+        set_message(state, alignment_text(p.pieces, counts_of(*b.stretches, p.pieces, index.counts),
+                                          named_bytes(p.blocks), moved_away_bytes(p.blocks),
+                                          size_a, size_b));
+        return after_key::redraw;
+    }
     std::vector<std::string> forms =
-        verdict_text(state.index->counts, state.shift, file_size_now(fileno(state.side_a->stream)),
-                     file_size_now(fileno(state.side_b->stream)));
+        verdict_text(index.counts, b.shift, size_a, size_b);
     if (state.index->counts.regions > 0) {
         // The first difference's part, kept ahead of the verdict's words: each
         // form with it, then the same forms without it.

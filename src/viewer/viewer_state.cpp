@@ -2,8 +2,13 @@
 // and whether a screen is large enough to draw on.
 #include "viewer.h"
 
+#include "aligned_view.h"
+
 pair_source source_of(const viewer_state &state) {
-    return {fileno(state.side_a->stream), fileno(state.side_b->stream), state.shift, &state.ends};
+    // The aligned view reads the pair through the alignment's stretches.
+    const pairing b_pairing =
+        state.aligned ? pairing(state.alignment->stretches) : pairing(state.shift);
+    return {fileno(state.side_a->stream), fileno(state.side_b->stream), b_pairing, &state.ends};
 }
 
 void set_message(viewer_state &state, std::vector<std::string> forms) {
