@@ -329,3 +329,42 @@ TEST(CellStates, ASideKnownToEndEarlierThanTheBuildSaw) {
     EXPECT_EQ(cut[2], CELL_DIFFERENT);
     EXPECT_EQ(cut[3], CELL_NO_DATA);
 }
+
+TEST(Monochrome, WhenTheLooksLoseTheirColours) {
+    using enum colour_choice;
+    struct colour_case {
+        colour_choice colours;
+        bool terminal_has_colours;
+        const char *no_color;
+        bool monochrome;
+    };
+    const colour_case cases[] = {
+        {automatic, true, nullptr, false}, {automatic, true, "", false},
+        {automatic, true, "1", true},      {automatic, true, "0", true}, // any text counts
+        {automatic, false, nullptr, true}, {always, true, "1", false},
+        {always, false, nullptr, true}, // a terminal without colours cannot show them
+        {never, true, nullptr, true},      {never, false, "1", true},
+    };
+    for (const colour_case &c : cases) {
+        EXPECT_EQ(monochrome_wanted(c.colours, c.terminal_has_colours, c.no_color), c.monochrome)
+            << static_cast<int>(c.colours) << " " << c.terminal_has_colours << " "
+            << (c.no_color != nullptr ? c.no_color : "unset");
+    }
+}
+
+TEST(Monochrome, MapCellsCarryCharacters) {
+    cell_map map;
+    build_partition(map, 4, 2, 8);
+    const std::vector<uint8_t> states = {CELL_SAME, CELL_DIFFERENT, CELL_NO_DATA, CELL_SAME,
+                                         CELL_SAME, CELL_SAME,      CELL_SAME,    CELL_DIFFERENT};
+    for (const bool mono : {false, true}) {
+        screen_frame frame = blank_frame(3, 6);
+        draw_map(frame, 1, 1, map, states, map.cell_start[5], mono);
+        const std::vector<std::string> text = frame_text_lines(frame);
+        const std::vector<std::string> looks = frame_look_lines(frame);
+        EXPECT_EQ(text[1], mono ? " .# . " : "      ");
+        EXPECT_EQ(text[2], mono ? " .+.# " : "      ");
+        EXPECT_EQ(looks[1], ".sdns.");
+        EXPECT_EQ(looks[2], ".scsd.");
+    }
+}

@@ -224,15 +224,7 @@ screen_opening open_screen() {
     if (getenv("ESCDELAY") == nullptr) {
         set_escdelay(DEFAULT_ESCDELAY_MS);
     }
-    if (!has_colors()) {
-        endwin();
-        return screen_opening::no_colours;
-    }
     install_signal_restore();
-    start_color();
-    // Whatever no drawing covers keeps the terminal's own colours, not a
-    // white-on-black that curses would otherwise assume.
-    use_default_colors();
     raw();
     noecho();
     keypad(stdscr, TRUE);
@@ -241,9 +233,21 @@ screen_opening open_screen() {
     // them again.
     idlok(stdscr, TRUE);
     curs_set(0);
-    mousemask(ALL_MOUSE_EVENTS, nullptr);
+    // The wheel comes as presses of buttons 4 and 5.
+    mousemask(ALL_MOUSE_EVENTS | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     clear();
     return screen_opening::opened;
+}
+
+bool terminal_has_colours() {
+    return has_colors();
+}
+
+void start_colours() {
+    start_color();
+    // Whatever no drawing covers keeps the terminal's own colours, not a
+    // white-on-black that curses would otherwise assume.
+    use_default_colors();
 }
 
 void save_terminal_modes() {

@@ -1,5 +1,5 @@
-// Viewer set-up and event loop: the terminal opened, the colour and size
-// tests, one key event read per turn, each key's action (key_table.h) mapped
+// Viewer set-up and event loop: the terminal opened, colours or monochrome,
+// the size test, one key event read per turn, each key's action (key_table.h) mapped
 // to its handler, and the whole-screen redraw.
 #include "aligned_keys.h"
 #include "aligned_view.h"
@@ -219,7 +219,8 @@ int end_viewer(const loop_context &loop) {
 
 } // namespace
 
-int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool open_aligned) {
+int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool open_aligned,
+               colour_choice colours) {
     save_terminal_modes();
     // Names are shown in the user's locale (messages and numbers stay as they are).
     setlocale(LC_CTYPE, "");
@@ -229,15 +230,15 @@ int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool ope
         printf("Error opening terminal: %s.\n", term != nullptr ? term : "unknown");
         return 1;
     }
-    if (opening == screen_opening::no_colours) {
-        // Written after curses mode ends, or an alternate screen would take it away.
-        puts("Error: Your terminal do not seem to handle colors.");
-        return 1;
-    }
     loop_context loop;
     loop.sides[0] = &side_a;
     loop.sides[1] = &side_b;
     viewer_state state;
+    state.monochrome = monochrome_wanted(colours, terminal_has_colours(), getenv("NO_COLOR"));
+    if (!state.monochrome) {
+        start_colours();
+    }
+    present_in_monochrome(state.monochrome);
     state.side_a = &side_a;
     state.side_b = &side_b;
     state.max_size = max_size;
