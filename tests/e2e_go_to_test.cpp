@@ -270,8 +270,11 @@ TEST(Help, OpensOnHOrF1AndAnyKeyClosesIt) {
         // The whole help fits a 24 x 80 screen: the sizes are its last line.
         EXPECT_EQ(t.text(2, 3, 4), "Keys");
         // With how many regions the map's pass counted.
-        EXPECT_EQ(t.text(21, 3, 69),
+        EXPECT_EQ(t.text(20, 3, 69),
                   "A 3000 bytes, B 2000 bytes; 1 region; a map cell holds 4 or 3 bytes. ");
+        // The keys of the values panel and the wheel are there.
+        EXPECT_EQ(t.text(16, 3, 4), "x   ");
+        EXPECT_EQ(t.text(8, 3, 20), "Page Up/Down, wheel ");
         EXPECT_EQ(t.cell(12, 40).bg, WHITE);
         EXPECT_EQ(bottom_text(t), MIXED_ASCII); // the frame stays
         bool n_and_p = false;

@@ -163,3 +163,101 @@ TEST(Monochrome, AnUnknownWhenIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Wheel, ThreeRowsANotchInBothViewsAndAMapRowOverTheMap) {
+    temp_dir dir;
+    const std::string a = dir.filled("a", 100000, 'x');
+    term_session t({a}, 24, 80);
+    wait_first_screen(t);
+    // 100000 bytes: five label digits, 16 bytes a row.
+    // Over the byte rows: three rows a notch, down then up.
+    t.wheel(19, 30, false);
+    ASSERT_TRUE(t.wait_until([&] { return shown_label(t) == " 0x0030"; })) << t.row_text(0);
+    t.wheel(19, 30, false);
+    ASSERT_TRUE(t.wait_until([&] { return shown_label(t) == " 0x0060"; })) << t.row_text(0);
+    t.wheel(19, 30, true);
+    ASSERT_TRUE(t.wait_until([&] { return shown_label(t) == " 0x0030"; })) << t.row_text(0);
+    // Over the map: the cursor one map row down, to the start of its cell.
+    t.press("g");
+    t.press("0\r");
+    const std::string at_top = t.row_text(17);
+    t.wheel(5, 30, false);
+    t.settle(300);
+    EXPECT_NE(t.row_text(17), at_top);
+    EXPECT_EQ(t.cell(3, 2).bg, YELLOW); // the cursor: row 3 of the screen, the map's second
+    t.wheel(5, 30, true);
+    t.settle(300);
+    EXPECT_EQ(t.cell(2, 2).bg, YELLOW);
+    EXPECT_EQ(shown_label(t), " 0x0000");
+    // The full view: three rows a notch anywhere.
+    t.press("v");
+    t.wheel(5, 30, false);
+    ASSERT_TRUE(t.wait_until([&] { return shown_label(t) == " 0x0030"; })) << t.row_text(0);
+    t.wheel(10, 70, true);
+    ASSERT_TRUE(t.wait_until([&] { return shown_label(t) == " 0x0000"; })) << t.row_text(0);
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A row of the panel as it should read on 80 columns: the label from column
+// 2, A's value from 10, B's from 44, to column 60.
+std::string panel_row(const std::string &label, const std::string &a, const std::string &b) {
+    std::string row(60, ' ');
+    row.replace(2, label.size(), label);
+    row.replace(10, a.size(), a);
+    row.replace(44, b.size(), b);
+    return row;
+}
+
+TEST(ValuesPanel, BothFilesValuesFollowEveryMove) {
+    temp_dir dir;
+    // A's u32 at 0 is 1000, B's 1500; from 0x10 on both hold "0123...".
+    std::string bytes_a(64, '0');
+    std::string bytes_b(64, '0');
+    bytes_a.replace(0, 4, std::string("\xe8\x03\x00\x00", 4));
+    bytes_b.replace(0, 4, std::string("\xdc\x05\x00\x00", 4));
+    for (size_t i = 16; i < 64; ++i) {
+        bytes_a[i] = bytes_b[i] = static_cast<char>('0' + i % 10);
+    }
+    const std::string a = dir.file("a", bytes_a);
+    const std::string b = dir.file("b", bytes_b);
+    term_session t({a, b}, 24, 80);
+    wait_first_screen(t);
+    t.press("x");
+    // The mixed view: three map rows (2 to 4), then the panel's ten rows.
+    ASSERT_TRUE(t.wait_until([&] { return t.text(5, 2, 6) == "values"; })) << t.row_text(5);
+    // The header: a bar from column 2 to 77, A's column from 10, B's from 44.
+    EXPECT_EQ(t.text(5, 0, 16), "  values  A 0x0 ");
+    EXPECT_EQ(t.text(5, 44, 6), "B 0x0 ");
+    EXPECT_EQ(t.cell(5, 77).bg, WHITE);
+    EXPECT_EQ(t.cell(5, 78).bg, DEFAULT_COLOUR);
+    EXPECT_EQ(t.text(6, 0, 60), panel_row("u8", "232", "220"));
+    EXPECT_EQ(t.text(12, 0, 60), panel_row("u32 le", "1000", "1500"));
+    EXPECT_EQ(t.text(13, 0, 60), panel_row("u32 be", "3892510720", "3691315200"));
+    EXPECT_EQ(t.cell(12, 10).bg, DEFAULT_COLOUR); // A's value plain
+    EXPECT_EQ(t.cell(12, 44).bg, RED);            // B's, differing, in red
+    EXPECT_EQ(t.text(15, 0, 5), "     ");         // the blank row above the names row
+    // The full view: the lowest byte rows give way, and the panel follows a scroll.
+    t.press("v");
+    t.press(keys::PAGE_DOWN);
+    ASSERT_TRUE(t.wait_until([&] { return t.text(6, 10, 6) == "A 0x10"; })) << t.row_text(6);
+    EXPECT_EQ(t.text(7, 0, 60), panel_row("u8", "54", "54"));
+    EXPECT_EQ(t.cell(7, 44).bg, DEFAULT_COLOUR); // equal: plain
+    // Sixteen rows of the panel (6 to 21): the header and fifteen types, to f32 le.
+    EXPECT_EQ(t.text(20, 0, 10), "  s64 be  ");
+    EXPECT_EQ(t.text(21, 0, 10), "  f32 le  ");
+    EXPECT_EQ(t.text(22, 0, 10), "          ");
+    // "x" again hides it.
+    t.press("x");
+    ASSERT_TRUE(t.wait_until([&] { return t.text(6, 2, 6) != "values"; })) << t.row_text(6);
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+} // namespace

@@ -368,3 +368,34 @@ TEST(Monochrome, MapCellsCarryCharacters) {
         EXPECT_EQ(looks[2], ".scsd.");
     }
 }
+
+TEST(MouseRules, TheWheelScrollsRowsOrMovesOverTheMap) {
+    struct wheel_case {
+        int x, y;
+        unsigned buttons;
+        view_kind view;
+        int byte_rows;
+        int map_rows;
+    };
+    const unsigned up = MOUSE_WHEEL_UP;
+    const unsigned down = MOUSE_WHEEL_DOWN;
+    // 25 x 80: the map's 76 x 14 cells from (2, 2).
+    const wheel_case cases[] = {
+        {2, 2, down, VIEW_MIXED, 0, 1},           {77, 15, up, VIEW_MIXED, 0, -1},
+        {40, 16, down, VIEW_MIXED, 3, 0}, // the blank row below the map
+        {40, 20, up, VIEW_MIXED, -3, 0},  // the byte rows
+        {1, 5, down, VIEW_MIXED, 3, 0},   // left of the map
+        {78, 5, down, VIEW_MIXED, 3, 0},  // right of it
+        {40, 0, up, VIEW_MIXED, -3, 0},   // the top bar
+        {40, 5, down, VIEW_FULL, 3, 0},           {40, 5, up, VIEW_FULL, -3, 0},
+        {40, 5, MOUSE_CLICKED, VIEW_MIXED, 0, 0}, {40, 5, MOUSE_OTHER, VIEW_FULL, 0, 0},
+    };
+    for (const wheel_case &c : cases) {
+        const wheel_action a = decide_wheel(c.x, c.y, c.buttons, c.view, 25, 80, 14);
+        EXPECT_EQ(a.byte_rows, c.byte_rows) << c.x << "," << c.y << " " << c.buttons;
+        EXPECT_EQ(a.map_rows, c.map_rows) << c.x << "," << c.y << " " << c.buttons;
+    }
+    // A shorter map (the values panel below it) ends the area over it sooner.
+    EXPECT_EQ(decide_wheel(40, 8, down, VIEW_MIXED, 25, 80, 7).byte_rows, 0);
+    EXPECT_EQ(decide_wheel(40, 8, down, VIEW_MIXED, 25, 80, 6).byte_rows, 3);
+}

@@ -67,7 +67,8 @@ void leave_alignment(viewer_state &state) {
 task_outcome build_aligned_map(viewer_state &state, int rows, int cols,
                                const task_progress &progress) {
     aligned_pairing &p = *state.alignment;
-    const screen_layout l = layout_for(rows, cols, state.view);
+    const screen_layout l =
+        layout_for(rows, cols, state.view, MODE_ASCII, false, 1, false, state.values);
     build_partition(state.map, l.map_width, l.map_height, state.max_size);
     auto states =
         aligned_cell_states(source_of(state), p.stretches, state.map.cell_count,

@@ -5,6 +5,7 @@
 
 #include "aligned_view.h"
 #include "layout.h"
+#include "values_panel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +58,7 @@ void draw_mixed_view(screen_frame &frame, const viewer_state &state, const file_
                  state.monochrome);
         draw_aligned_rows(frame, state, l.first_byte_row, l.end_byte_row);
         draw_aligned_names_row(frame, state, l.names_row);
+        draw_values_panel(frame, state, l.values_row, l.values_rows);
         return;
     }
     const row_layout &g = l.row;
@@ -73,4 +75,5 @@ void draw_mixed_view(screen_frame &frame, const viewer_state &state, const file_
                        : state.map.cell_states,
              state.top_offset, state.monochrome);
     draw_names_row(frame, l.names_row, side_a, side_b, g, state.shift, state.top_offset);
+    draw_values_panel(frame, state, l.values_row, l.values_rows);
 }

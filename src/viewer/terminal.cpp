@@ -138,7 +138,14 @@ unsigned buttons_of(mmask_t bstate) {
     if ((bstate & BUTTON1_DOUBLE_CLICKED) != 0) {
         bits |= MOUSE_DOUBLE_CLICKED;
     }
-    if ((bstate & ~(BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED)) != 0) {
+    if ((bstate & BUTTON4_PRESSED) != 0) {
+        bits |= MOUSE_WHEEL_UP;
+    }
+    if ((bstate & BUTTON5_PRESSED) != 0) {
+        bits |= MOUSE_WHEEL_DOWN;
+    }
+    if ((bstate &
+         ~(BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED)) != 0) {
         bits |= MOUSE_OTHER;
     }
     return bits;

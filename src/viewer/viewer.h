@@ -96,6 +96,7 @@ struct viewer_state {
     std::shared_ptr<aligned_pairing>
         alignment;           // the last alignment made, kept while the files stay
     bool monochrome = false; // no colours: the map's cells carry characters
+    bool values = false;     // the values panel ("x") shows
 };
 
 // ---- set-up and event loop -------------------------------------------------
@@ -256,10 +257,29 @@ struct mouse_action {
 mouse_action decide_mouse(int x, int y, unsigned buttons, view_kind view, int rows, int cols,
                           int map_width, int cell_count);
 
+// Byte rows a notch of the wheel scrolls: as Page Down or Page Up three times.
+constexpr int WHEEL_ROWS = 3;
+
+// What a notch of the mouse wheel does: scroll the byte rows, or move the
+// map's cursor by map rows; negative is up. Nothing for a report without a
+// wheel button.
+struct wheel_action {
+    int byte_rows = 0;
+    int map_rows = 0;
+};
+
+// Decides a wheel notch from its position, its buttons (MOUSE_WHEEL_* bits),
+// the current view, the screen's size and the height of the map: over the
+// map in the mixed view it moves the cursor by a map row, anywhere else it
+// scrolls WHEEL_ROWS byte rows.
+wheel_action decide_wheel(int x, int y, unsigned buttons, view_kind view, int rows, int cols,
+                          int map_height);
+
 // Arrow keys in the mixed view: top_offset to the start of a neighbouring cell.
 void move_map_cursor(viewer_state &state, int key);
 
-// Applies a mouse event at (x, y) with its buttons.
+// Applies a mouse event at (x, y) with its buttons: a click, a double click
+// or a notch of the wheel.
 void apply_mouse_event(viewer_state &state, int x, int y, unsigned buttons);
 
 // A map cell's character: blank in colour; in monochrome '.' for equal,

@@ -83,6 +83,13 @@ after_key mouse_key(viewer_state &state, const key_event &event) {
     return after_key::redraw;
 }
 
+// "x" shows or hides the values panel; the map it takes rows from is made
+// again for its new height.
+after_key toggle_values(viewer_state &state) {
+    state.values = !state.values;
+    return after_key::rebuild;
+}
+
 after_key open_help(viewer_state &state) {
     state.help = true;
     return after_key::redraw;
@@ -147,6 +154,8 @@ after_key apply_action(key_action action, viewer_state &state, loop_context &loo
         return toggle_alignment(state, loop);
     case key_action::export_region:
         return open_export(state);
+    case key_action::toggle_values:
+        return toggle_values(state);
     case key_action::mouse:
         return mouse_key(state, event);
     case key_action::open_help:
