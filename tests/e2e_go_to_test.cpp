@@ -75,7 +75,7 @@ TEST(GoTo, BadOffsetsEscapeAndResizeKeepThePrompt) {
         t.press("g" + typed + "\r");
         EXPECT_EQ(bottom_text(t), "Not an offset: " + typed);
         EXPECT_EQ(shown_label(t), " 0x0040");
-        t.press("x"); // the next key clears the message
+        t.press("X"); // the next key clears the message
         EXPECT_EQ(bottom_text(t), MIXED_ASCII);
     }
     // A key that cannot be text is refused with a beep; anything else is
@@ -202,7 +202,7 @@ TEST(GoTo, SuffixesFractionsAndTextsTakenWhole) {
         t.press("g" + c.typed + "\r");
         if (!c.said.empty()) {
             EXPECT_EQ(bottom_text(t), c.said) << c.typed;
-            t.press("x");
+            t.press("X");
         }
         const std::string label = offset_label(c.at);
         EXPECT_EQ(shown_label(t, static_cast<int>(label.size())), label) << c.typed;
