@@ -162,7 +162,9 @@ TEST(CommandLine, EveryUsageLineFitsEightyColumns) {
     // Each option is one line of the usage, with its values.
     for (const option_entry &o : option_table()) {
         const std::string shown =
-            std::string(o.long_name) + (o.value_count > 0 ? " " : "") + o.values;
+            o.value_count == OPTIONAL_VALUE
+                ? std::string(o.long_name) + "[=" + o.values + "]"
+                : std::string(o.long_name) + (o.value_count > 0 ? " " : "") + o.values;
         EXPECT_NE(usage_text().find(shown + "  "), std::string::npos) << shown;
         EXPECT_NE(usage_text().find(o.help), std::string::npos) << o.help;
     }
@@ -251,7 +253,9 @@ TEST(CommandLine, ColourChoiceAmongTheOptions) {
         {{"--color", "a"}, command_action::compare, always, {"a"}},
         {{"--color=never", "--color=auto", "a"}, command_action::compare, automatic, {"a"}},
         {{"--color=never", "--list", "a", "b"}, command_action::list, never, {"a", "b"}},
-        {{"--color=never", "--", "--color=always"}, command_action::compare, never,
+        {{"--color=never", "--", "--color=always"},
+         command_action::compare,
+         never,
          {"--color=always"}},
         {{"a", "--color=never"}, command_action::compare, automatic, {"a", "--color=never"}},
         {{"--color=blue", "a"}, command_action::bad_colour, automatic, {"--color=blue"}},
