@@ -16,6 +16,9 @@ done
 dpkg-deb -x "$deb" "$work/root"
 test -f "$work/root/usr/share/man/man1/bivisor.1" || { echo "no manual page"; exit 1; }
 test -x "$work/root/usr/bin/git-bivisor" || { echo "no git-bivisor"; exit 1; }
+test -f "$work/root/usr/share/bash-completion/completions/bivisor" ||
+    { echo "no bash completion"; exit 1; }
+test -f "$work/root/usr/share/zsh/vendor-completions/_bivisor" || { echo "no zsh completion"; exit 1; }
 version=$("$work/root/usr/bin/bivisor" --version)
 [ "$version" = "bivisor v1.0.4" ] || { echo "unexpected version: $version"; exit 1; }
 echo "package $(basename "$deb") installs and runs"

@@ -200,12 +200,12 @@ TEST(ByteRows, ShowTheFileAsItIsAtEachRedraw) {
         f.seekp(3);
         f.write("X", 1);
     }
-    t.press("x"); // any key redraws
+    t.press("X"); // any key redraws
     EXPECT_EQ(t.text(3, 43, 20), " 0 1 2 X 4 5 6 7 8 9");
     expect_cell(t, 3, 43 + 6, {" X", WHITE, RED, true});
     expect_cell(t, 3, 6 + 6, {" 3", WHITE, RED, true});
     dir.file("b", "0123"); // truncated: the bytes after it are absent now
-    t.press("x");
+    t.press("X");
     expect_cell(t, 3, 43 + 8, {"  ", BLACK, CYAN, false});
     expect_cell(t, 3, 6 + 8, {" 4", WHITE, RED, false});
 }

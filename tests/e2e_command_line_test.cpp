@@ -108,6 +108,7 @@ TEST(CommandLine, UnknownOptionsAreRefusedWithTheUsage) {
         "      --parts         with --list: the parts of A and B where a region starts\n"
         "      --patch FORMAT  write a patch from file1 to file2: vcdiff, bps, ips\n"
         "  -o, --output FILE   with --patch: write it to FILE once complete\n"
+        "      --color[=WHEN]  colours: auto (the default), always, never\n"
         "  -h, --help          this help\n"
         "  -V, --version       the version\n";
     for (const char *option : {"-x", "--lsit", "-list", "--\033[2J", "-la", "--list=1"}) {

@@ -113,7 +113,7 @@ TEST(GoTo, BadOffsetsEscapeAndResizeKeepThePrompt) {
         t.press("g" + typed + "\r");
         EXPECT_EQ(bottom_text(t), "Not an offset: " + typed);
         EXPECT_EQ(shown_label(t), " 0x0040");
-        t.press("x"); // the next key clears the message
+        t.press("X"); // the next key clears the message
         EXPECT_EQ(bottom_text(t), MIXED_ASCII);
     }
     // A key that cannot be text is refused with a beep; anything else is
@@ -240,7 +240,7 @@ TEST(GoTo, SuffixesFractionsAndTextsTakenWhole) {
         t.press("g" + c.typed + "\r");
         if (!c.said.empty()) {
             EXPECT_EQ(bottom_text(t), c.said) << c.typed;
-            t.press("x");
+            t.press("X");
         }
         const std::string label = offset_label(c.at);
         EXPECT_EQ(shown_label(t, static_cast<int>(label.size())), label) << c.typed;
@@ -322,6 +322,9 @@ TEST(Help, OpensOnHOrF1AndAnyKeyClosesIt) {
             }
             EXPECT_TRUE(whole) << line;
         }
+        // The keys of the values panel and the wheel are there.
+        EXPECT_EQ(t.text(16, 3, 4), "x   ");
+        EXPECT_EQ(t.text(8, 3, 20), "Page Up/Down, wheel ");
         EXPECT_EQ(t.cell(12, 40).bg, WHITE);
         EXPECT_EQ(bottom_text(t), MIXED_ASCII); // the frame stays
         bool n_and_p = false;

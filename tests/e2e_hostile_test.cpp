@@ -63,7 +63,7 @@ TEST(Hostile, FileGrownWhileShown) {
         std::ofstream out(a, std::ios::app | std::ios::binary);
         out << "456789";
     }
-    t.press("x");
+    t.press("X");
     EXPECT_EQ(t.text(3, 6, 20), " 0 1 2 3 4 5 6 7 8 9");
     EXPECT_EQ(t.cell(3, 14).bg, BLUE);
     t.press("n"); // no difference: a beep, nothing else

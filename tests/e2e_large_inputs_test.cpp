@@ -328,7 +328,7 @@ TEST(Resize, AnUnchangedPairIsAnsweredFromTheIndexAtOnce) {
     const int fd = open(b.c_str(), O_WRONLY);
     ASSERT_EQ(pwrite(fd, "z", 1, static_cast<off_t>(2 * quarter)), 1);
     close(fd);
-    t.press("x"); // the last region's text goes
+    t.press("X"); // the last region's text goes (a key that only redraws)
     const uint64_t before_n = bytes_read_by(t.pid());
     t.send("n");
     ASSERT_TRUE(t.wait_until([&] { return t.text(29, 2, 7) == "Region "; }, 60000));

@@ -56,7 +56,7 @@ TEST(Search, NextAndPreviousDifferenceMoveStripAndCursor) {
     t.press("n");
     EXPECT_EQ(shown_label(t), " 0x09c4");
     EXPECT_EQ(bottom_text(t), "Region 2 of 2: 0x9c4, 1 byte");
-    t.press("x");
+    t.press("X");
     EXPECT_EQ(t.text(24, 2, 60), "Quit: q | ASCII Mode: m | Mixed View: v | Arrow Keys to Move");
     // Upper-case letters only redraw.
     t.press("P");
@@ -143,7 +143,7 @@ TEST(Search, FindFromTheTopGoesRoundAndSaysWhere) {
     EXPECT_EQ(shown_label(t), " 0x07d0");
     EXPECT_EQ(bottom_text(t), "Not found: absent");
     EXPECT_EQ(beep_count(t), before + 1);
-    t.press("x");
+    t.press("X");
     EXPECT_EQ(bottom_text(t), "Quit: q | Hex Mode: m | Full View: v | Page & Arrow Keys to Move");
     // Hex mode: pairs of digits, spaces ignored, either case; its own prompts.
     t.press("m/de AD be EF");
@@ -228,7 +228,7 @@ TEST(Search, ALongSearchShowsProgressAndEscapeCancelsIt) {
             << t.row_text(24);
         EXPECT_EQ(shown_label(t), " 0x0000");
         EXPECT_EQ(beep_count(t), before);
-        t.press("x");
+        t.press("X");
         EXPECT_EQ(t.text(24, 2, 5), "Quit:");
     }
     for (const char *key : {"n", "p"}) {
@@ -291,7 +291,7 @@ TEST(Search, IdenticalOrWhereTheFilesFirstDiffer) {
         t.press("i");
         EXPECT_EQ(bottom_text(t), c.said);
         EXPECT_EQ(shown_label(t), " 0x0000");
-        t.press("x");
+        t.press("X");
         EXPECT_EQ(bottom_text(t).substr(0, 4), "Quit");
     }
     // Cut at the edge of a narrow screen, like the status text.

@@ -161,18 +161,16 @@ TEST(Setup, SizeLimits) {
     }
 }
 
-TEST(Setup, TerminalWithoutColoursIsRefused) {
+TEST(Setup, TerminalWithoutColoursIsTooSmallLikeAnyOther) {
     temp_dir dir;
     const std::string a = dir.file("a", "abc");
-    // vt100 has no colours; at 10 x 10 it is also too small, and the colour test comes first.
-    for (const auto &[rows, cols] : {std::pair{25, 80}, std::pair{10, 10}}) {
-        term_session t({a}, rows, cols, "vt100");
-        EXPECT_EQ(t.wait_exit(), 1);
-        EXPECT_NE(t.output().find("Error: Your terminal do not seem to handle colors.\r\n"),
-                  std::string::npos);
-        EXPECT_EQ(t.output().find("too small"), std::string::npos);
-        EXPECT_TRUE(terminal_restored(t));
-    }
+    // vt100 has no colours, which only makes the looks attributes: at 10 x 10
+    // it is too small as any terminal is.
+    term_session t({a}, 10, 10, "vt100");
+    EXPECT_EQ(t.wait_exit(), 1);
+    EXPECT_NE(t.output().find(TOO_SMALL + "\r\n\r\n"), std::string::npos) << t.output();
+    EXPECT_EQ(t.output().find("colors"), std::string::npos);
+    EXPECT_TRUE(terminal_restored(t));
 }
 
 TEST(Resize, KeepsModeViewAndOffset) {

@@ -10,6 +10,13 @@ root="$stage/opt/bivisor-test"
 test -x "$root/bin/bivisor" || { echo "no bin/bivisor"; exit 1; }
 test -f "$root/share/man/man1/bivisor.1" || { echo "no share/man/man1/bivisor.1"; exit 1; }
 test -x "$root/bin/git-bivisor" || { echo "no bin/git-bivisor"; exit 1; }
+test -f "$root/share/bash-completion/completions/bivisor" || { echo "no bash completion"; exit 1; }
+test -f "$root/share/zsh/vendor-completions/_bivisor" || { echo "no zsh completion"; exit 1; }
+# The bash completion offers the options and the values of --color.
+words=$(bash -c '. "$1"; COMP_WORDS=(bivisor --color=n); COMP_CWORD=1; _bivisor
+        printf "%s " "${COMPREPLY[@]}"; COMP_WORDS=(bivisor --al); _bivisor
+        printf "%s" "${COMPREPLY[@]}"' sh "$root/share/bash-completion/completions/bivisor")
+[ "$words" = "never --align" ] || { echo "bash completion offers: $words"; exit 1; }
 status=0
 out=$("$root/bin/bivisor" </dev/null) || status=$?
 [ "$status" -eq 1 ] || { echo "status $status"; exit 1; }

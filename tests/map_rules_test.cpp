@@ -329,3 +329,73 @@ TEST(CellStates, ASideKnownToEndEarlierThanTheBuildSaw) {
     EXPECT_EQ(cut[2], CELL_DIFFERENT);
     EXPECT_EQ(cut[3], CELL_NO_DATA);
 }
+
+TEST(Monochrome, WhenTheLooksLoseTheirColours) {
+    using enum colour_choice;
+    struct colour_case {
+        colour_choice colours;
+        bool terminal_has_colours;
+        const char *no_color;
+        bool monochrome;
+    };
+    const colour_case cases[] = {
+        {automatic, true, nullptr, false}, {automatic, true, "", false},
+        {automatic, true, "1", true},      {automatic, true, "0", true}, // any text counts
+        {automatic, false, nullptr, true}, {always, true, "1", false},
+        {always, false, nullptr, true}, // a terminal without colours cannot show them
+        {never, true, nullptr, true},      {never, false, "1", true},
+    };
+    for (const colour_case &c : cases) {
+        EXPECT_EQ(monochrome_wanted(c.colours, c.terminal_has_colours, c.no_color), c.monochrome)
+            << static_cast<int>(c.colours) << " " << c.terminal_has_colours << " "
+            << (c.no_color != nullptr ? c.no_color : "unset");
+    }
+}
+
+TEST(Monochrome, MapCellsCarryCharacters) {
+    cell_map map;
+    build_partition(map, 4, 2, 8);
+    const std::vector<uint8_t> states = {CELL_SAME, CELL_DIFFERENT, CELL_NO_DATA, CELL_SAME,
+                                         CELL_SAME, CELL_SAME,      CELL_SAME,    CELL_DIFFERENT};
+    for (const bool mono : {false, true}) {
+        screen_frame frame = blank_frame(3, 6);
+        draw_map(frame, 1, 1, map, states, map.cell_start[5], mono);
+        const std::vector<std::string> text = frame_text_lines(frame);
+        const std::vector<std::string> looks = frame_look_lines(frame);
+        EXPECT_EQ(text[1], mono ? " .# . " : "      ");
+        EXPECT_EQ(text[2], mono ? " .+.# " : "      ");
+        EXPECT_EQ(looks[1], ".sdns.");
+        EXPECT_EQ(looks[2], ".scsd.");
+    }
+}
+
+TEST(MouseRules, TheWheelScrollsRowsOrMovesOverTheMap) {
+    struct wheel_case {
+        int x, y;
+        unsigned buttons;
+        view_kind view;
+        int byte_rows;
+        int map_rows;
+    };
+    const unsigned up = MOUSE_WHEEL_UP;
+    const unsigned down = MOUSE_WHEEL_DOWN;
+    // 25 x 80: the map's 76 x 14 cells from (2, 2).
+    const wheel_case cases[] = {
+        {2, 2, down, VIEW_MIXED, 0, 1},           {77, 15, up, VIEW_MIXED, 0, -1},
+        {40, 16, down, VIEW_MIXED, 3, 0}, // the blank row below the map
+        {40, 20, up, VIEW_MIXED, -3, 0},  // the byte rows
+        {1, 5, down, VIEW_MIXED, 3, 0},   // left of the map
+        {78, 5, down, VIEW_MIXED, 3, 0},  // right of it
+        {40, 0, up, VIEW_MIXED, -3, 0},   // the top bar
+        {40, 5, down, VIEW_FULL, 3, 0},           {40, 5, up, VIEW_FULL, -3, 0},
+        {40, 5, MOUSE_CLICKED, VIEW_MIXED, 0, 0}, {40, 5, MOUSE_OTHER, VIEW_FULL, 0, 0},
+    };
+    for (const wheel_case &c : cases) {
+        const wheel_action a = decide_wheel(c.x, c.y, c.buttons, c.view, 25, 80, 14);
+        EXPECT_EQ(a.byte_rows, c.byte_rows) << c.x << "," << c.y << " " << c.buttons;
+        EXPECT_EQ(a.map_rows, c.map_rows) << c.x << "," << c.y << " " << c.buttons;
+    }
+    // A shorter map (the values panel below it) ends the area over it sooner.
+    EXPECT_EQ(decide_wheel(40, 8, down, VIEW_MIXED, 25, 80, 7).byte_rows, 0);
+    EXPECT_EQ(decide_wheel(40, 8, down, VIEW_MIXED, 25, 80, 6).byte_rows, 3);
+}

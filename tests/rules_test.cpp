@@ -228,7 +228,7 @@ TEST(KeyTable, EveryKeyHasOneAction) {
 TEST(KeyTable, KeysOutsideTheTableHaveNoAction) {
     // Upper case letters, the prompt's editing keys, other keys and events
     // that are no key only redraw.
-    const int keys[] = {'Q',       'M',           'H',       'x',          '\r',
+    const int keys[] = {'Q',       'M',           'H',       'X',          '\r',
                         ENTER_KEY, BACKSPACE_KEY, OTHER_KEY, RESIZE_EVENT, NO_KEY};
     for (const int key : keys) {
         EXPECT_FALSE(action_of(key).has_value()) << key;

@@ -162,7 +162,9 @@ TEST(CommandLine, EveryUsageLineFitsEightyColumns) {
     // Each option is one line of the usage, with its values.
     for (const option_entry &o : option_table()) {
         const std::string shown =
-            std::string(o.long_name) + (o.value_count > 0 ? " " : "") + o.values;
+            o.value_count == OPTIONAL_VALUE
+                ? std::string(o.long_name) + "[=" + o.values + "]"
+                : std::string(o.long_name) + (o.value_count > 0 ? " " : "") + o.values;
         EXPECT_NE(usage_text().find(shown + "  "), std::string::npos) << shown;
         EXPECT_NE(usage_text().find(o.help), std::string::npos) << o.help;
     }
@@ -229,5 +231,43 @@ TEST(CopyRoom, ReserveAndRoomLeft) {
     for (const room_case &c : cases) {
         EXPECT_EQ(copy_leaves_room(c.space, c.more), c.room)
             << c.space.free << " free of " << c.space.size << ", " << c.more << " more";
+    }
+}
+
+TEST(CommandLine, ColourChoiceAmongTheOptions) {
+    struct colour_case {
+        std::vector<std::string> args;
+        command_action action;
+        colour_choice colours;
+        std::vector<std::string> names;
+    };
+    using enum colour_choice;
+    const colour_case cases[] = {
+        {{"a", "b"}, command_action::compare, automatic, {"a", "b"}},
+        {{"--color=never", "a", "b"}, command_action::compare, never, {"a", "b"}},
+        {{"--color", "a"}, command_action::compare, always, {"a"}},
+        {{"--color=never", "--color=auto", "a"}, command_action::compare, automatic, {"a"}},
+        {{"--color=never", "--list", "a", "b"}, command_action::list, never, {"a", "b"}},
+        {{"--color=never", "--", "--color=always"},
+         command_action::compare,
+         never,
+         {"--color=always"}},
+        {{"a", "--color=never"}, command_action::compare, automatic, {"a", "--color=never"}},
+        {{"--color=blue", "a"}, command_action::bad_colour, automatic, {"--color=blue"}},
+        {{"--color=", "a"}, command_action::bad_colour, automatic, {"--color="}},
+        {{"--colors", "a"}, command_action::unknown_option, automatic, {"--colors"}},
+    };
+    for (const colour_case &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "bivisor");
+        std::vector<char *> argv;
+        for (std::string &a : args) {
+            argv.push_back(a.data());
+        }
+        const command_line line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.action, c.action) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(line.colours, c.colours) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(std::vector<std::string>(line.names.begin(), line.names.end()), c.names)
+            << ::testing::PrintToString(c.args);
     }
 }

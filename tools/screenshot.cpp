@@ -160,5 +160,18 @@ int main(int argc, char **argv) {
     wide.press("g0x29c0\r");
     write_svg(wide, out + "/hex-text-view.svg");
     wide.send("q");
-    return wide.wait_exit() == 0 ? 0 : 1;
+    if (wide.wait_exit() != 0) {
+        return 1;
+    }
+    // The values panel where the patched region begins, in the full view in hex.
+    term_session values({"firmware-1.3.bin", "firmware-1.4.bin"}, 25, 80, "screen-256color", {},
+                        nullptr, dir.root());
+    values.wait_until([&] { return values.text(24, 2, 5) == "Quit:"; });
+    values.press("v");
+    values.press("m");
+    values.press("g0x2a40\r");
+    values.press("x");
+    write_svg(values, out + "/values-panel.svg");
+    values.send("q");
+    return values.wait_exit() == 0 ? 0 : 1;
 }

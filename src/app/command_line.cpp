@@ -62,6 +62,20 @@ const std::vector<option_entry> &option_table() {
          }},
         {"-o", "--output", 1, "FILE", "with --patch: write it to FILE once complete",
          [](command_line &line, const char *, char *const *values) { line.output = values[0]; }},
+        {"", "--color", OPTIONAL_VALUE, "WHEN", "colours: auto (the default), always, never",
+         [](command_line &line, const char *arg, char *const *values) {
+             const std::string_view when = values[0] != nullptr ? values[0] : "always";
+             if (when == "auto") {
+                 line.colours = colour_choice::automatic;
+             } else if (when == "always") {
+                 line.colours = colour_choice::always;
+             } else if (when == "never") {
+                 line.colours = colour_choice::never;
+             } else {
+                 line.action = command_action::bad_colour;
+                 line.names.assign(1, arg);
+             }
+         }},
         {"-h", "--help", 0, "", "this help",
          [](command_line &line, const char *, char *const *) {
              line.action = command_action::help;

@@ -2,6 +2,8 @@
 // --help and --version.
 #pragma once
 
+#include "modes.h"
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ enum class command_action {
     missing_names,  // no file name
     unknown_option, // names[0] begins with "-" but is no option
     missing_value,  // names[0] is an option given fewer arguments than it takes
+    bad_colour,     // --color=WHEN with a WHEN other than auto, always, never (names[0])
 };
 
 struct command_line {
@@ -29,6 +32,7 @@ struct command_line {
     bool parts = false;                 // list: each line ends with the part of A and of B
     const char *patch_format = nullptr; // patch: the format's name as given (also when refused)
     const char *output = nullptr;       // patch: -o FILE; null for standard output
+    colour_choice colours = colour_choice::automatic; // --color[=WHEN]
 };
 
 // One option of the command line: adding an option is adding one of these

@@ -59,6 +59,10 @@ int main(int argc, char **argv) {
                 display_name(line.names[0]).c_str(), usage_text().c_str());
         // A script's caller reads 1 as "the files differ": its wrong line is trouble.
         return line.list || line.patch_format != nullptr ? 2 : 1;
+    case command_action::bad_colour:
+        fprintf(stderr, "bivisor: %s: WHEN is auto, always or never\n%s",
+                display_name(line.names[0]).c_str(), usage_text().c_str());
+        return 1;
     case command_action::compare:
         break;
     }
@@ -95,7 +99,7 @@ int main(int argc, char **argv) {
         line.names.size() < 2 ? side_a.parts : read_parts(fileno(side_b.stream), side_b.size);
     const uint64_t max_size = compared_extent(side_a.size, side_b.size, 0);
 
-    const int status = run_viewer(side_a, side_b, max_size, line.align);
+    const int status = run_viewer(side_a, side_b, max_size, line.align, line.colours);
     fclose(side_a.stream);
     fclose(side_b.stream);
     return status;

@@ -7,6 +7,7 @@
 #include "layout.h"
 #include "offsets.h"
 #include "row_cells.h"
+#include "values_panel.h"
 
 #include <algorithm>
 #include <bit>
@@ -245,6 +246,7 @@ void draw_full_view(screen_frame &frame, const viewer_state &state, const file_s
     if (state.aligned) {
         draw_aligned_rows(frame, state, l.first_byte_row, l.end_byte_row);
         draw_aligned_names_row(frame, state, l.names_row);
+        draw_values_panel(frame, state, l.values_row, l.values_rows);
         return;
     }
     const row_layout &g = l.row;
@@ -253,4 +255,5 @@ void draw_full_view(screen_frame &frame, const viewer_state &state, const file_s
     draw_byte_rows(frame, l.first_byte_row, l.end_byte_row, source_of(state), state.top_offset, g,
                    state.mode);
     draw_names_row(frame, l.names_row, side_a, side_b, g, state.shift, state.top_offset);
+    draw_values_panel(frame, state, l.values_row, l.values_rows);
 }

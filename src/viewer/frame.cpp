@@ -21,6 +21,13 @@ std::string status_text(byte_mode mode, view_kind view) {
     return text;
 }
 
+bool monochrome_wanted(colour_choice colours, bool terminal_has_colours, const char *no_color) {
+    if (!terminal_has_colours || colours == colour_choice::never) {
+        return true;
+    }
+    return colours == colour_choice::automatic && no_color != nullptr && *no_color != '\0';
+}
+
 std::string offset_label(uint64_t top_offset, std::optional<uint64_t> offset_b) {
     char label[64];
     if (offset_b) {

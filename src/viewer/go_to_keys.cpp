@@ -12,7 +12,7 @@ namespace {
 
 // How many byte rows the current view shows.
 int rows_shown(const viewer_state &state) {
-    return byte_rows_shown(layout_for(state.rows, state.cols, state.view));
+    return byte_rows_shown(layout_for(state));
 }
 
 int column_units_of(const viewer_state &state) {

@@ -35,15 +35,21 @@ constexpr size_t MIXED_WIDTH = 26;
 std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t cell_size,
                                     uint64_t long_cells, int64_t shift,
                                     std::optional<uint64_t> regions, std::string_view kind_a,
-                                    std::string_view kind_b) {
+                                    std::string_view kind_b, bool monochrome) {
     std::vector<std::string> lines;
     lines.push_back(columns({{"Keys", KEYS_WIDTH}, {"mixed view", MIXED_WIDTH}, {"full view", 0}}));
     for (const key_entry &k : key_table()) {
         lines.push_back(
             columns({{k.keys, KEYS_WIDTH}, {k.mixed, *k.full ? MIXED_WIDTH : 0}, {k.full, 0}}));
     }
-    lines.emplace_back("Bytes: blue equal, red differ or only in this file, cyan no byte here.");
-    lines.emplace_back("Map cells: blue equal, red differ, cyan no data; yellow: the cursor.");
+    if (monochrome) {
+        lines.emplace_back("Bytes: plain equal, reverse differ or only in this file, blank none.");
+        lines.emplace_back("Map cells: . equal, # differ, blank no data; +: the cursor.");
+    } else {
+        lines.emplace_back(
+            "Bytes: blue equal, red differ or only in this file, cyan no byte here.");
+        lines.emplace_back("Map cells: blue equal, red differ, cyan no data; yellow: the cursor.");
+    }
     // Two lines, so that the sizes and counts stay whole at 80 columns.
     std::string sizes = "A " + std::to_string(size_a) + " bytes, B " + std::to_string(size_b);
     sizes += shift != 0 ? " shifted" + shift_label(shift) : std::string(" bytes");
@@ -87,7 +93,7 @@ void draw_help(screen_frame &frame, const viewer_state &state) {
                    state.index && state.index->b_pairing == source_of(state).b_pairing
                        ? std::optional<uint64_t>(state.index->counts.regions)
                        : std::nullopt,
-                   state.side_a->parts.kind, state.side_b->parts.kind);
+                   state.side_a->parts.kind, state.side_b->parts.kind, state.monochrome);
     // A panel in the names row's colours over the body, from column 2 to
     // two columns before the right edge; lines longer than that are cut.
     const screen_layout l = layout_for(frame.rows, frame.cols, state.view);

@@ -15,11 +15,13 @@ struct viewer_state;
 // The lines of the help screen for the sizes of both files, the size of one
 // map cell (cell_size, long_cells as the map holds them), the shift, and the
 // number of regions once a whole pass has counted them, and the kind of each
-// file as its parts were read ("tar, 8 members"; nothing when empty).
+// file as its parts were read ("tar, 8 members"; nothing when empty); in
+// monochrome the looks are said as attributes and characters.
 std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t cell_size,
                                     uint64_t long_cells, int64_t shift,
                                     std::optional<uint64_t> regions = std::nullopt,
-                                    std::string_view kind_a = {}, std::string_view kind_b = {});
+                                    std::string_view kind_a = {}, std::string_view kind_b = {},
+                                    bool monochrome = false);
 
 // The help's line or two on what structure each file has: "A, B: tar,
 // 8 members" when the same, "A: ...; B: ..." when that fits 76 columns,

@@ -34,6 +34,8 @@ constexpr int MOUSE_EVENT = 0x100e;
 constexpr unsigned MOUSE_CLICKED = 1;        // the first button pressed and released
 constexpr unsigned MOUSE_DOUBLE_CLICKED = 2; // the first button clicked twice
 constexpr unsigned MOUSE_OTHER = 4;          // anything else: a press, a release, other buttons
+constexpr unsigned MOUSE_WHEEL_UP = 8;       // a notch of the wheel away from the user (button 4)
+constexpr unsigned MOUSE_WHEEL_DOWN = 16;    // a notch towards the user (button 5)
 
 // One key as the terminal layer read it. A mouse event carries its report,
 // read with it, so that it can wait its turn behind other keys; a report

@@ -6,9 +6,9 @@
 const std::vector<key_entry> &key_table() {
     using enum key_action;
     static const std::vector<key_entry> TABLE = {
-        {{{'q', quit}, {ESCAPE_KEY, quit}},
-         "q, Escape",
-         "quit; cancel a long search or alignment",
+        {{{'q', quit}, {ESCAPE_KEY, quit}, {'h', open_help}, {F1_KEY, open_help}},
+         "q, Escape; h, F1",
+         "quit, cancel a long search or alignment; h: this help",
          ""},
         {{{'m', toggle_mode}, {'t', toggle_text}, {'w', toggle_grid}},
          "m, t, w",
@@ -20,18 +20,17 @@ const std::vector<key_entry> &key_table() {
          "the map's cursor",
          "Up, Down: one row up, down"},
         {{{PAGE_UP_KEY, row_up}, {PAGE_DOWN_KEY, row_down}},
-         "Page Up, Page Down",
-         "one row up, down",
-         "the same"},
+         "Page Up/Down, wheel",
+         "one row up, down; wheel: 3 rows, on the map a map row",
+         ""},
         {{{' ', screen_forward}, {'b', screen_back}},
          "Space, b",
          "five rows down, up",
          "a screen down, up"},
-        {{{HOME_KEY, go_home}, {END_KEY, go_end}},
-         "Home, End",
-         "first row, last screen",
-         "the same"},
-        {{{'g', open_go_to}}, "g", "go to an offset: 0x1f4, 500, +16, -0x10, 64k, 1.5%", ""},
+        {{{HOME_KEY, go_home}, {END_KEY, go_end}, {'g', open_go_to}},
+         "Home, End; g",
+         "first row, last screen; go to 0x1f4, 500, +16, 1.5%",
+         ""},
         // "e" shares the line of the keys that step through the regions: the
         // whole help fits a 24-row screen.
         {{{'n', next_difference}, {'p', previous_difference}, {'e', export_region}},
@@ -56,11 +55,11 @@ const std::vector<key_entry> &key_table() {
          "shift B by a byte, by a row; no shift; type a shift",
          ""},
         {{{'a', toggle_alignment}}, "a", "align the whole pair; again: back to fixed offsets", ""},
+        {{{'x', toggle_values}}, "x", "values at the top row: u8 to f64 in both orders, UTF-8", ""},
         {{{MOUSE_EVENT, mouse}},
          "click, double click",
          "map cell: move there; open the full view there",
          ""},
-        {{{'h', open_help}, {F1_KEY, open_help}}, "h, F1", "this help; any key closes it", ""},
     };
     return TABLE;
 }

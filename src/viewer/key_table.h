@@ -30,7 +30,8 @@ enum class key_action {
     open_shift,          // "s"
     toggle_alignment,    // "a"
     export_region,       // "e"
-    mouse,               // a click or a double click
+    toggle_values,       // "x": the values panel
+    mouse,               // a click, a double click, the wheel
     open_help,           // "h", F1
 };
 

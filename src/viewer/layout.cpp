@@ -2,10 +2,12 @@
 // use is decided here, from the screen's size, the view and the row settings.
 #include "layout.h"
 
+#include "values_panel.h"
+
 #include <algorithm>
 
 screen_layout layout_for(int rows, int cols, view_kind view, byte_mode mode, bool grid, int digits,
-                         bool label_b) {
+                         bool label_b, bool values) {
     screen_layout l;
     l.rows = rows;
     l.cols = cols;
@@ -34,6 +36,20 @@ screen_layout layout_for(int rows, int cols, view_kind view, byte_mode mode, boo
     }
     // One blank row between the byte rows and the bottom bar.
     l.end_byte_row = rows - 2;
+    // The values panel takes the map's lowest rows, in both views (the map
+    // is the same in both); in the full view it takes the lowest byte rows.
+    constexpr int KEEP = 3;
+    const int panel_in_map = values ? std::clamp(l.map_height - KEEP, 0, VALUE_PANEL_ROWS) : 0;
+    l.map_height -= panel_in_map;
+    l.map_click_end = l.map_y + l.map_height + 2;
+    if (view == VIEW_MIXED) {
+        l.values_rows = panel_in_map;
+        l.values_row = l.map_y + l.map_height;
+    } else if (values) {
+        l.values_rows = std::clamp(l.end_byte_row - l.first_byte_row - KEEP, 0, VALUE_PANEL_ROWS);
+        l.end_byte_row -= l.values_rows;
+        l.values_row = l.end_byte_row;
+    }
     l.row = layout_rows(cols, digits, mode, grid, label_b);
     l.help_first_row = 2;
     l.help_last_row = rows - 3;
@@ -46,10 +62,10 @@ screen_layout layout_for(const viewer_state &state) {
     if (state.aligned) {
         const uint64_t largest = std::max(state.side_a->size, state.side_b->size);
         return layout_for(state.rows, state.cols, state.view, state.mode, state.grid,
-                          label_digits(largest), true);
+                          label_digits(largest), true, state.values);
     }
     return layout_for(state.rows, state.cols, state.view, state.mode, state.grid,
-                      label_digits(state.max_size));
+                      label_digits(state.max_size), false, state.values);
 }
 
 int byte_rows_shown(const screen_layout &l) {

@@ -34,6 +34,12 @@ struct screen_layout {
     int end_byte_row = 0;
     row_layout row{}; // the columns of one byte row
 
+    // The values panel ("x"), when shown: rows values_row to values_row +
+    // values_rows - 1, in place of the map's lowest rows (the mixed view) or
+    // of the lowest byte rows (the full view); values_rows is 0 when hidden.
+    int values_row = 0;
+    int values_rows = 0;
+
     int help_first_row = 0; // the help panel: rows help_first_row to help_last_row,
     int help_last_row = 0;  // help_width columns from help_col
     int help_col = 0;
@@ -42,12 +48,15 @@ struct screen_layout {
 
 // The layout of a screen of rows x cols in a view (VIEW_MIXED or VIEW_FULL),
 // with byte rows for the mode, the grid flag, the labels' hex digits and,
-// with `label_b` (the aligned view), a label column for side B.
+// with `label_b` (the aligned view), a label column for side B, and with
+// `values` the values panel: it takes up to VALUE_PANEL_ROWS rows, leaving at
+// least three rows of the map and three byte rows (it shows the types that fit).
 screen_layout layout_for(int rows, int cols, view_kind view, byte_mode mode = MODE_ASCII,
-                         bool grid = false, int digits = 1, bool label_b = false);
+                         bool grid = false, int digits = 1, bool label_b = false,
+                         bool values = false);
 
-// The layout of the viewer's current screen, view, mode and grid; in the
-// aligned view the labels give offsets in the files, not positions.
+// The layout of the viewer's current screen, view, mode, grid and values
+// panel; in the aligned view the labels give offsets in the files, not positions.
 screen_layout layout_for(const viewer_state &state);
 
 // How many byte rows a layout shows.

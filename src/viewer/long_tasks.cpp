@@ -191,7 +191,7 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
             return loop.failure = build_result::too_small;
         }
         build_watch watch{state, loop, {}};
-        const screen_layout l = layout_for(state.rows, state.cols, state.view);
+        const screen_layout l = layout_for(state);
         task_outcome built = task_outcome::cancelled;
         try {
             built = build_cell_map(state.map, l.map_width, l.map_height, state.max_size,

@@ -14,3 +14,11 @@ enum view_kind {
     VIEW_MIXED = 0,
     VIEW_FULL = 1,
 };
+
+// Whether the viewer uses colours (--color=WHEN): when the terminal and the
+// user allow it, always, or never.
+enum class colour_choice {
+    automatic = 0, // colours unless the terminal has none or NO_COLOR is set and not empty
+    always = 1,    // colours whenever the terminal has them, NO_COLOR or not
+    never = 2,     // attributes only
+};

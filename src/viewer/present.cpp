@@ -34,14 +34,30 @@ void define_colour_pairs() {
     init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
 }
 
-// The attribute of each look, plain and bold; a look's number is its colour pair's.
+// Without colours, what colour tells apart is told by attributes: a byte
+// that differs (or stands against a gap), the map's cursor and the bars in
+// reverse video; equal bytes and the cells of no data plain (those are
+// blank, and the map's cells carry characters of their own).
+constexpr chtype MONOCHROME[LOOK_COUNT] = {
+    A_NORMAL,  // plain
+    A_NORMAL,  // same
+    A_REVERSE, // different
+    A_NORMAL,  // no_data
+    A_REVERSE, // cursor
+    A_REVERSE, // frame
+};
+
+bool monochrome_looks = false;
+
+// The attribute of each look, plain and bold; in colour a look's number is its colour pair's.
 struct look_attributes {
     chtype of[LOOK_COUNT * 2]; // look number * 2, plus 1 when bold
 
     look_attributes() {
         for (int i = 0; i < LOOK_COUNT; ++i) {
-            of[2 * i] = COLOR_PAIR(i);
-            of[2 * i + 1] = COLOR_PAIR(i) | A_BOLD;
+            const chtype base = monochrome_looks ? MONOCHROME[i] : COLOR_PAIR(i);
+            of[2 * i] = base;
+            of[2 * i + 1] = base | A_BOLD;
         }
     }
 
@@ -94,8 +110,12 @@ void hand_over_wide(const screen_frame &frame, int row, const look_attributes &l
 
 } // namespace
 
+void present_in_monochrome(bool monochrome) {
+    monochrome_looks = monochrome;
+}
+
 void present(screen_frame &frame) {
-    static const bool pairs_defined = (define_colour_pairs(), true);
+    static const bool pairs_defined = (monochrome_looks || (define_colour_pairs(), true));
     (void)pairs_defined;
     static const look_attributes looks;
     static std::vector<chtype> lines;

@@ -6,6 +6,10 @@
 
 #include <string>
 
+// Chooses how looks show before the first frame: in colour, or (monochrome)
+// by attributes alone.
+void present_in_monochrome(bool monochrome);
+
 // Shows a frame: the rows that differ from the frame shown before (all of
 // them after a change of size, or when anything else drew on the screen),
 // the terminal's cursor where the frame puts it, shown or hidden, and the

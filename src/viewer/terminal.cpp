@@ -138,7 +138,14 @@ unsigned buttons_of(mmask_t bstate) {
     if ((bstate & BUTTON1_DOUBLE_CLICKED) != 0) {
         bits |= MOUSE_DOUBLE_CLICKED;
     }
-    if ((bstate & ~(BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED)) != 0) {
+    if ((bstate & BUTTON4_PRESSED) != 0) {
+        bits |= MOUSE_WHEEL_UP;
+    }
+    if ((bstate & BUTTON5_PRESSED) != 0) {
+        bits |= MOUSE_WHEEL_DOWN;
+    }
+    if ((bstate &
+         ~(BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED)) != 0) {
         bits |= MOUSE_OTHER;
     }
     return bits;
@@ -224,15 +231,7 @@ screen_opening open_screen() {
     if (getenv("ESCDELAY") == nullptr) {
         set_escdelay(DEFAULT_ESCDELAY_MS);
     }
-    if (!has_colors()) {
-        endwin();
-        return screen_opening::no_colours;
-    }
     install_signal_restore();
-    start_color();
-    // Whatever no drawing covers keeps the terminal's own colours, not a
-    // white-on-black that curses would otherwise assume.
-    use_default_colors();
     raw();
     noecho();
     keypad(stdscr, TRUE);
@@ -241,9 +240,21 @@ screen_opening open_screen() {
     // them again.
     idlok(stdscr, TRUE);
     curs_set(0);
-    mousemask(ALL_MOUSE_EVENTS, nullptr);
+    // The wheel comes as presses of buttons 4 and 5.
+    mousemask(ALL_MOUSE_EVENTS | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     clear();
     return screen_opening::opened;
+}
+
+bool terminal_has_colours() {
+    return has_colors();
+}
+
+void start_colours() {
+    start_color();
+    // Whatever no drawing covers keeps the terminal's own colours, not a
+    // white-on-black that curses would otherwise assume.
+    use_default_colors();
 }
 
 void save_terminal_modes() {

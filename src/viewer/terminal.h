@@ -11,20 +11,25 @@
 enum class screen_opening {
     opened,      // the screen is set up for the viewer
     no_terminal, // curses could not open the terminal
-    no_colours,  // the terminal shows no colours; curses mode has ended again
 };
 
 // Opens the curses screen on the terminal and sets it up for the viewer:
 // keys come from standard input, or from the controlling terminal when
 // standard input is not one (it may be one of the compared inputs); raw
-// keys with the keypad's and the mouse's reports, no echo, no cursor,
-// colours with the terminal's own as default. Once the terminal is known to
-// show colours, every signal whose default action ends the process puts the
-// terminal back first (modes, alternate screen, cursor, keypad, mouse
+// keys with the keypad's and the mouse's reports (the wheel included), no
+// echo, no cursor. Every signal whose default action ends the process puts
+// the terminal back first (modes, alternate screen, cursor, keypad, mouse
 // reporting) and then ends the process as that signal does; signals the
 // program was started with ignored stay ignored; a hang-up ends it with
 // status 1.
 screen_opening open_screen();
+
+// Whether the terminal opened shows colours.
+bool terminal_has_colours();
+
+// Turns colours on, with the terminal's own as default: before the first
+// frame, when the viewer shows colours.
+void start_colours();
 
 // Remembers the terminal's modes before curses changes them.
 void save_terminal_modes();

@@ -95,7 +95,9 @@ struct viewer_state {
     mutable known_ends ends;
     bool aligned = false; // the aligned view: top_offset and max_size count positions
     std::shared_ptr<aligned_pairing>
-        alignment; // the last alignment made, kept while the files stay
+        alignment;           // the last alignment made, kept while the files stay
+    bool monochrome = false; // no colours: the map's cells carry characters
+    bool values = false;     // the values panel ("x") shows
 };
 
 // ---- set-up and event loop -------------------------------------------------
@@ -108,12 +110,19 @@ pair_source source_of(const viewer_state &state);
 void set_message(viewer_state &state, std::vector<std::string> forms);
 
 // Runs the interactive viewer until the user quits; returns the exit status
-// (0 after a quit, 1 when the terminal refuses colours, goes away or is too
+// (0 after a quit, 1 when the terminal cannot be opened, goes away or is too
 // small, or memory runs out).
 // With `open_aligned` the pair is aligned first, as the key "a" does. A
 // side's stream may be replaced by one on the file its name names now; the
-// caller closes the streams the sides hold when it returns.
-int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool open_aligned);
+// caller closes the streams the sides hold when it returns. Without colours
+// the looks are told apart by attributes (see monochrome_wanted).
+int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool open_aligned,
+               colour_choice colours = colour_choice::automatic);
+
+// Whether the viewer runs in monochrome: with --color=never, on a terminal
+// without colours, or (with --color=auto) when NO_COLOR is set and not
+// empty; `no_color` is that variable's value, null when it is not set.
+bool monochrome_wanted(colour_choice colours, bool terminal_has_colours, const char *no_color);
 
 // True when a screen of rows x cols is large enough to draw on.
 bool screen_big_enough(int rows, int cols);
@@ -254,15 +263,39 @@ struct mouse_action {
 mouse_action decide_mouse(int x, int y, unsigned buttons, view_kind view, int rows, int cols,
                           int map_width, int cell_count);
 
+// Byte rows a notch of the wheel scrolls: as Page Down or Page Up three times.
+constexpr int WHEEL_ROWS = 3;
+
+// What a notch of the mouse wheel does: scroll the byte rows, or move the
+// map's cursor by map rows; negative is up. Nothing for a report without a
+// wheel button.
+struct wheel_action {
+    int byte_rows = 0;
+    int map_rows = 0;
+};
+
+// Decides a wheel notch from its position, its buttons (MOUSE_WHEEL_* bits),
+// the current view, the screen's size and the height of the map: over the
+// map in the mixed view it moves the cursor by a map row, anywhere else it
+// scrolls WHEEL_ROWS byte rows.
+wheel_action decide_wheel(int x, int y, unsigned buttons, view_kind view, int rows, int cols,
+                          int map_height);
+
 // Arrow keys in the mixed view: top_offset to the start of a neighbouring cell.
 void move_map_cursor(viewer_state &state, int key);
 
-// Applies a mouse event at (x, y) with its buttons.
+// Applies a mouse event at (x, y) with its buttons: a click, a double click
+// or a notch of the wheel.
 void apply_mouse_event(viewer_state &state, int x, int y, unsigned buttons);
 
-// Draws the map's cells in the given states from (x, y), and the cursor cell over them.
+// A map cell's character: blank in colour; in monochrome '.' for equal,
+// '#' for different (shown in reverse) and blank for no data.
+char map_cell_character(uint8_t cell_state, bool monochrome);
+
+// Draws the map's cells in the given states from (x, y), and the cursor cell
+// over them (in monochrome a '+').
 void draw_map(screen_frame &frame, int x, int y, const cell_map &map,
-              const std::vector<uint8_t> &states, uint64_t top_offset);
+              const std::vector<uint8_t> &states, uint64_t top_offset, bool monochrome = false);
 
 // The body of the mixed view: the map, the names row below it, five byte rows below that.
 void draw_mixed_view(screen_frame &frame, const viewer_state &state, const file_side &side_a,

@@ -1,5 +1,5 @@
-// Viewer set-up and event loop: the terminal opened, the colour and size
-// tests, one key event read per turn, each key's action (key_table.h) mapped
+// Viewer set-up and event loop: the terminal opened, colours or monochrome,
+// the size test, one key event read per turn, each key's action (key_table.h) mapped
 // to its handler, and the whole-screen redraw.
 #include "aligned_keys.h"
 #include "aligned_view.h"
@@ -82,6 +82,13 @@ after_key mouse_key(viewer_state &state, const key_event &event) {
     return after_key::redraw;
 }
 
+// "x" shows or hides the values panel; the map it takes rows from is made
+// again for its new height.
+after_key toggle_values(viewer_state &state) {
+    state.values = !state.values;
+    return after_key::rebuild;
+}
+
 after_key open_help(viewer_state &state) {
     state.help = true;
     return after_key::redraw;
@@ -146,6 +153,8 @@ after_key apply_action(key_action action, viewer_state &state, loop_context &loo
         return toggle_alignment(state, loop);
     case key_action::export_region:
         return open_export(state);
+    case key_action::toggle_values:
+        return toggle_values(state);
     case key_action::mouse:
         return mouse_key(state, event);
     case key_action::open_help:
@@ -219,7 +228,8 @@ int end_viewer(const loop_context &loop) {
 
 } // namespace
 
-int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool open_aligned) {
+int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool open_aligned,
+               colour_choice colours) {
     save_terminal_modes();
     const screen_opening opening = open_screen();
     if (opening == screen_opening::no_terminal) {
@@ -227,15 +237,15 @@ int run_viewer(file_side &side_a, file_side &side_b, uint64_t max_size, bool ope
         printf("Error opening terminal: %s.\n", term != nullptr ? term : "unknown");
         return 1;
     }
-    if (opening == screen_opening::no_colours) {
-        // Written after curses mode ends, or an alternate screen would take it away.
-        puts("Error: Your terminal do not seem to handle colors.");
-        return 1;
-    }
     loop_context loop;
     loop.sides[0] = &side_a;
     loop.sides[1] = &side_b;
     viewer_state state;
+    state.monochrome = monochrome_wanted(colours, terminal_has_colours(), getenv("NO_COLOR"));
+    if (!state.monochrome) {
+        start_colours();
+    }
+    present_in_monochrome(state.monochrome);
     state.side_a = &side_a;
     state.side_b = &side_b;
     state.max_size = max_size;

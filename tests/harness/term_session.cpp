@@ -346,6 +346,11 @@ void term_session::double_click(int row, int col) {
     send(one + one);
 }
 
+void term_session::wheel(int row, int col, bool up) {
+    // The wheel's buttons are 4 and 5: 64 and 65 in the report.
+    send(mouse_report(up ? 64 : 65, row, col));
+}
+
 void term_session::resize(int rows, int cols) {
     rows_ = rows;
     cols_ = cols;
@@ -371,6 +376,7 @@ screen_cell term_session::cell(int row, int col) const {
     result.fg = colour_index(c.fg, true);
     result.bg = colour_index(c.bg, false);
     result.bold = c.attrs.bold != 0;
+    result.reverse = c.attrs.reverse != 0;
     return result;
 }
 

@@ -38,6 +38,7 @@ struct screen_cell {
     int fg;           // colour index or DEFAULT_COLOUR
     int bg;
     bool bold;
+    bool reverse; // reverse video
 };
 
 // What a run printed and how it ended, for runs without a terminal.
@@ -81,6 +82,9 @@ class term_session {
     // sent together so that curses composes them within its click interval.
     void click(int row, int col);
     void double_click(int row, int col);
+    // A notch of the mouse wheel at a screen cell, away from the user (up,
+    // button 4) or towards the user (down, button 5).
+    void wheel(int row, int col, bool up);
     // Resizes the terminal (delivers SIGWINCH to the program).
     void resize(int rows, int cols);
 
