@@ -306,10 +306,12 @@ TEST(Help, OpensOnHOrF1AndAnyKeyClosesIt) {
         wait_first_screen(t);
         t.press(key);
         // The whole help fits a 24 x 80 screen: the sizes are its last lines,
-        // with how many regions the map's pass counted.
+        // with how many regions the map's pass counted, then what the files
+        // are made of.
         EXPECT_EQ(t.text(2, 3, 4), "Keys");
-        EXPECT_EQ(t.text(20, 3, 40), "A 3000 bytes, B 2000 bytes; 1 region.   ");
-        EXPECT_EQ(t.text(21, 3, 32), "A map cell holds 4 or 3 bytes.  ");
+        EXPECT_EQ(t.text(19, 3, 40), "A 3000 bytes, B 2000 bytes; 1 region.   ");
+        EXPECT_EQ(t.text(20, 3, 32), "A map cell holds 4 or 3 bytes.  ");
+        EXPECT_EQ(t.text(21, 3, 25), "A, B: no structure read  ");
         // No line is cut at the panel's edge.
         const std::string lines[] = {
             "n, p  e              next, previous region (K of N); e: save it as hex",
@@ -323,8 +325,8 @@ TEST(Help, OpensOnHOrF1AndAnyKeyClosesIt) {
             EXPECT_TRUE(whole) << line;
         }
         // The keys of the values panel and the wheel are there.
-        EXPECT_EQ(t.text(16, 3, 4), "x   ");
-        EXPECT_EQ(t.text(8, 3, 20), "Page Up/Down, wheel ");
+        EXPECT_EQ(t.text(15, 3, 4), "x   ");
+        EXPECT_EQ(t.text(7, 3, 20), "Page Up/Down, wheel ");
         EXPECT_EQ(t.cell(12, 40).bg, WHITE);
         EXPECT_EQ(bottom_text(t), MIXED_ASCII); // the frame stays
         bool n_and_p = false;

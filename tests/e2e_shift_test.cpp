@@ -136,7 +136,7 @@ TEST(Aligned, NAndPCountRegionsByTheOneRuleInBothViews) {
     t.press("h");
     bool counted = false;
     for (int row = 0; row < 30; ++row) {
-        counted = counted || t.row_text(row).find("B 20010 bytes; 1 region;") != std::string::npos;
+        counted = counted || t.row_text(row).find("B 20010 bytes; 1 region.") != std::string::npos;
     }
     EXPECT_TRUE(counted);
     t.press("x"); // closes the help

@@ -133,7 +133,16 @@ struct list_output {
     bool put_aligned(const aligned_region &r, named_kind kind = named_kind::plain,
                      uint64_t other = 0) {
         if (!json) {
-            return put_line(with_parts(aligned_list_line(r), r.a, r.b));
+            // The parts, when asked, after the four fields; then what a moved
+            // or copied part is, and its other offset.
+            std::string line = with_parts(aligned_list_line(r), r.a, r.b);
+            if (kind != named_kind::plain) {
+                char named[64];
+                snprintf(named, sizeof named, " %s 0x%llx", named_kind_name(kind),
+                         static_cast<unsigned long long>(other));
+                line.insert(line.size() - 1, named);
+            }
+            return put_line(line);
         }
         const bool first = regions == 0;
         ++regions;
@@ -330,9 +339,6 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
                 return false;
             }
             const aligned_region r = region_sides(*stretches, g.start, g.last);
-            if (!json) {
-                return out.put_line(named_list_lines(r, blocks, moved));
-            }
             bool going = true;
             for_each_named_part(r, blocks, moved, [&](const named_part &p) {
                 going = going && out.put_aligned(p.region, p.kind, p.other);

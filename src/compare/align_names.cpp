@@ -257,21 +257,3 @@ void for_each_named_part(const aligned_region &r, const std::vector<named_block>
     tell(at, hi, nullptr);
 }
 
-std::string named_list_lines(const aligned_region &r, const std::vector<named_block> &blocks,
-                             const std::vector<named_block> &moved) {
-    std::string out;
-    for_each_named_part(r, blocks, moved, [&](const named_part &p) {
-        char line[128];
-        const auto u = [](uint64_t v) { return static_cast<unsigned long long>(v); };
-        const aligned_region &g = p.region;
-        if (p.kind == named_kind::plain) {
-            snprintf(line, sizeof line, "0x%llx %llu 0x%llx %llu\n", u(g.a), u(g.a_length), u(g.b),
-                     u(g.b_length));
-        } else {
-            snprintf(line, sizeof line, "0x%llx %llu 0x%llx %llu %s 0x%llx\n", u(g.a),
-                     u(g.a_length), u(g.b), u(g.b_length), named_kind_name(p.kind), u(p.other));
-        }
-        out += line;
-    });
-    return out;
-}

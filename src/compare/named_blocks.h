@@ -70,9 +70,3 @@ void for_each_named_part(const aligned_region &r, const std::vector<named_block>
                          const std::vector<named_block> &moved,
                          const std::function<void(const named_part &)> &part);
 
-// The listing's lines for a region of an alignment: a line of four fields
-// (0xA ALEN 0xB BLEN) for each of its parts, a named part's with a fifth and
-// sixth field: "moved-from 0xA" or "copy-of 0xA" for B's bytes, "moved-to 0xB"
-// for A's. `blocks` in B's order, `moved` in A's.
-std::string named_list_lines(const aligned_region &r, const std::vector<named_block> &blocks,
-                             const std::vector<named_block> &moved);
