@@ -10,15 +10,6 @@
 
 namespace {
 
-std::string noise(size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string s(n, '\0');
-    for (char &c : s) {
-        c = static_cast<char>(random());
-    }
-    return s;
-}
-
 align_settings small(uint64_t exact_gap = uint64_t{64} << 10) {
     align_settings s;
     s.spacing = 64;

@@ -11,15 +11,6 @@
 
 namespace {
 
-std::string noise(size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string s(n, '\0');
-    for (char &c : s) {
-        c = static_cast<char>(random());
-    }
-    return s;
-}
-
 // Small files, small anchors: every rule shows on a few kilobytes.
 align_settings small() {
     align_settings s;

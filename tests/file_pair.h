@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -32,3 +33,13 @@ struct file_pair {
         return fd;
     }
 };
+
+// n bytes of noise from a seed: the same bytes in every run.
+inline std::string noise(size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string s(n, '\0');
+    for (char &c : s) {
+        c = static_cast<char>(random());
+    }
+    return s;
+}

@@ -11,15 +11,6 @@
 
 namespace {
 
-std::string noise(size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string s(n, '\0');
-    for (char &c : s) {
-        c = static_cast<char>(random());
-    }
-    return s;
-}
-
 std::vector<named_block> named(const std::string &a, const std::string &b) {
     file_pair files(a, b);
     align_settings s;
