@@ -256,4 +256,3 @@ void for_each_named_part(const aligned_region &r, const std::vector<named_block>
     }
     tell(at, hi, nullptr);
 }
-

@@ -69,4 +69,3 @@ const char *named_kind_name(named_kind kind);
 void for_each_named_part(const aligned_region &r, const std::vector<named_block> &blocks,
                          const std::vector<named_block> &moved,
                          const std::function<void(const named_part &)> &part);
-

@@ -43,10 +43,10 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
             const position_sides at = sides_at(*b.stretches, r.where.start);
             const std::string text = aligned_region_text(*b.stretches, r, total);
             const int room = state.cols - 3 - static_cast<int>(text.size());
-            set_message(state, {text + part_suffix(state.side_a->parts, at.a, state.side_a->size,
-                                                   state.side_b->parts, at.b, state.side_b->size,
-                                                   room),
-                                text, text.substr(std::string_view("Region ").size())});
+            set_message(state,
+                        {text + part_suffix(state.side_a->parts, at.a, state.side_a->size,
+                                            state.side_b->parts, at.b, state.side_b->size, room),
+                         text, text.substr(std::string_view("Region ").size())});
         } else {
             state.message = with_part(state, region_text(r, total), r.where.start);
         }
@@ -83,12 +83,11 @@ after_key tell_comparison(viewer_state &state, loop_context &loop) {
     if (b.spelt_out()) {
         const aligned_pairing &p = *state.alignment;
         set_message(state, alignment_text(p.pieces, counts_of(*b.stretches, p.pieces, index.counts),
-                                          named_bytes(p.blocks), moved_away_bytes(p.blocks),
-                                          size_a, size_b));
+                                          named_bytes(p.blocks), moved_away_bytes(p.blocks), size_a,
+                                          size_b));
         return after_key::redraw;
     }
-    std::vector<std::string> forms =
-        verdict_text(index.counts, b.shift, size_a, size_b);
+    std::vector<std::string> forms = verdict_text(index.counts, b.shift, size_a, size_b);
     if (state.index->counts.regions > 0) {
         // The first difference's part, kept ahead of the verdict's words: each
         // form with it, then the same forms without it.
@@ -149,8 +148,8 @@ void find_typed(viewer_state &state, loop_context &loop, bool forward, const std
     });
     if (found.found) {
         state.top_offset = found.offset;
-        state.message =
-            found_text(found.sides, found.wrapped, shown_name(*state.side_a), shown_name(*state.side_b));
+        state.message = found_text(found.sides, found.wrapped, shown_name(*state.side_a),
+                                   shown_name(*state.side_b));
     } else if (found.outcome == task_outcome::finished) {
         ring_bell();
         state.message = refusal_text("Not found: ", state.last_pattern_text);
