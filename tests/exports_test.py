@@ -11,6 +11,7 @@ GROUP: vcdiff, vcdiff-large, bps, ips, output, json.
 import json
 import os
 import random
+import struct
 import subprocess
 import sys
 import tempfile
@@ -431,6 +432,22 @@ def test_json():
             other = g.get("source", g.get("target"))
             said.append(line + (f" {g['kind']} {other:#x}" if other is not None else ""))
         check(plain == said, f"json moves: plain {plain} json {said}")
+    # With --parts each region names the part of each file where it starts:
+    # two PNG files whose second IDAT chunk differs; null outside every part.
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    pixels = random.Random(3).randbytes(80)
+    png_a = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", bytes(13)) + chunk(b"IDAT", pixels[:40])
+             + chunk(b"IDAT", pixels[40:]) + chunk(b"IEND", b""))
+    png_b = bytearray(png_a)
+    second = 8 + 25 + 52 + 8  # the second IDAT's data
+    png_b[second + 4] ^= 1
+    pa2, pb2 = write("jp.a.png", png_a), write("jp.b.png", bytes(png_b) + b"tail")
+    for args in (["--json", "--parts"], ["--align", "--json", "--parts"]):
+        r, doc = listing(args + [pa2, pb2])
+        parts = [g.get("parts") for g in doc["regions"]] if doc else None
+        check(r.returncode == 1 and parts == [{"a": "IDAT #2", "b": "IDAT #2"}, {"a": None, "b": None}],
+              f"json {args}: {r.returncode} {parts}")
     # The same file, identical files, and a stream: a document with no region, status 0.
     for args in ([pa, pa], [pa, write("ja.copy", a)], ["--align", pa, pa]):
         r, doc = listing(["--json"] + args)

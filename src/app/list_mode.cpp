@@ -93,10 +93,33 @@ struct list_output {
     // before its line feed.
     std::string with_parts(std::string line, uint64_t offset_a, uint64_t offset_b) const {
         if (parts_a != nullptr) {
-            line.insert(line.size() - 1, " " + list_part_at(*parts_a, offset_a) + " " +
-                                             list_part_at(*parts_b, offset_b));
+            // Appended piece by piece: GCC 12 takes " " + a temporary for an
+            // overlapping copy in a hardened build.
+            std::string fields = " ";
+            fields += list_part_at(*parts_a, offset_a);
+            fields += ' ';
+            fields += list_part_at(*parts_b, offset_b);
+            line.insert(line.size() - 1, fields);
         }
         return line;
+    }
+
+    // When asked, the part of A at offset_a and of B at offset_b as a member
+    // of a region's object: each a name, or null where there is none.
+    std::string json_parts(uint64_t offset_a, uint64_t offset_b) const {
+        if (parts_a == nullptr) {
+            return {};
+        }
+        const auto one = [](const parts_table &table, uint64_t offset) {
+            const file_part *p = part_holding(table, offset);
+            return p == nullptr ? std::string("null") : json_string(part_name(table, *p));
+        };
+        std::string member = ", \"parts\": {\"a\": ";
+        member += one(*parts_a, offset_a);
+        member += ", \"b\": ";
+        member += one(*parts_b, offset_b);
+        member += "}";
+        return member;
     }
 
     void failed_write() {
@@ -147,7 +170,9 @@ struct list_output {
         const bool first = regions == 0;
         ++regions;
         differing += std::max(r.a_length, r.b_length);
-        return put_line(json_region(first, r.a, r.a_length, r.b, r.b_length, kind, other));
+        std::string text = json_region(first, r.a, r.a_length, r.b, r.b_length, kind, other);
+        text.insert(text.size() - 1, json_parts(r.a, r.b));
+        return put_line(text);
     }
 
     // Writes text that is no region (the JSON document's opening).
@@ -274,7 +299,7 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
     const int fd_b = fileno(b.stream);
     parts_table parts_a;
     parts_table parts_b;
-    if (parts && !json) {
+    if (parts) {
         parts_a = read_parts(fd_a, file_size_now(fd_a));
         parts_b = read_parts(fd_b, file_size_now(fd_b));
         out.parts_a = &parts_a;
@@ -404,7 +429,7 @@ int run_list(const std::vector<const char *> &names, bool align, bool json, bool
     // Parts are read from the headers of files; a stream has none.
     parts_table parts_a;
     parts_table parts_b;
-    if (parts && !json) {
+    if (parts) {
         if (!a.streamed) {
             parts_a = read_parts(fileno(a.stream), file_size_now(fileno(a.stream)));
         }
