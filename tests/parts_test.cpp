@@ -405,7 +405,9 @@ TEST(Parts, ManyPartsAreCutAtTheBound) {
     bytes tar;
     tar.reserve((PARTS_LIMIT + 5) * 512);
     for (size_t i = 0; i < PARTS_LIMIT + 5; ++i) {
-        tar_member(tar, "m" + std::to_string(i), 0);
+        std::string name = "m";
+        name += std::to_string(i);
+        tar_member(tar, name, 0);
     }
     const parts_table m = parts_of(tar);
     EXPECT_TRUE(m.cut);
