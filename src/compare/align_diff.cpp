@@ -122,7 +122,8 @@ std::vector<equal_run> worth_keeping(const std::vector<equal_run> &runs, uint64_
 
 bool byte_diff(const uint8_t *x, size_t n, const uint8_t *y, size_t m, int max_edits,
                std::vector<equal_run> &out) {
-    if (n == m && std::memcmp(x, y, n) == 0) {
+    // memcmp is not to be given the null pointers of empty gaps.
+    if (n == m && (n == 0 || std::memcmp(x, y, n) == 0)) {
         out.assign(1, {0, 0, n}); // most gaps between runs on one diagonal
         return true;
     }
