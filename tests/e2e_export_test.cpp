@@ -16,15 +16,6 @@ std::string slurp(const std::string &path) {
     return s.str();
 }
 
-// A file of `size` bytes whose byte at offset i is i % 251.
-std::string counting(size_t size) {
-    std::string s(size, '\0');
-    for (size_t i = 0; i < size; ++i) {
-        s[i] = static_cast<char>(i % 251);
-    }
-    return s;
-}
-
 } // namespace
 
 TEST(Export, RegionAtTheTopAsTwoHexLines) {

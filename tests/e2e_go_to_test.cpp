@@ -13,15 +13,6 @@ namespace {
 
 const std::string MIXED_ASCII = "Quit: q | Hex Mode: m | Full View: v | Page & Arrow Keys to Move";
 
-// A file of `size` bytes whose byte at offset i is i % 251.
-std::string counting(size_t size) {
-    std::string s(size, '\0');
-    for (size_t i = 0; i < size; ++i) {
-        s[i] = static_cast<char>(i % 251);
-    }
-    return s;
-}
-
 } // namespace
 
 TEST(GoTo, HexDecimalRelativeAndPercentOffsets) {

@@ -63,3 +63,11 @@ std::string random_bytes(size_t n, unsigned seed) {
     }
     return s;
 }
+
+std::string counting(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        s[i] = static_cast<char>(i % 251);
+    }
+    return s;
+}

@@ -10,6 +10,9 @@
 // `n` pseudo-random bytes, the same for the same seed.
 std::string random_bytes(size_t n, unsigned seed);
 
+// `size` bytes whose byte at offset i is i % 251.
+std::string counting(size_t size);
+
 class temp_dir {
   public:
     temp_dir();
