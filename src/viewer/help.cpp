@@ -43,12 +43,14 @@ std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t c
             columns({{k.keys, KEYS_WIDTH}, {k.mixed, *k.full ? MIXED_WIDTH : 0}, {k.full, 0}}));
     }
     if (monochrome) {
-        lines.emplace_back("Bytes: plain equal, reverse differ or only in this file, blank none.");
-        lines.emplace_back("Map cells: . equal, # differ, blank no data; +: the cursor.");
+        lines.emplace_back(
+            "Bytes: plain equal, reverse differ/only here, underlined moved, blank none.");
+        lines.emplace_back("Map cells: . equal, # differ, m moved, blank no data; + the cursor.");
     } else {
         lines.emplace_back(
-            "Bytes: blue equal, red differ or only in this file, cyan no byte here.");
-        lines.emplace_back("Map cells: blue equal, red differ, cyan no data; yellow: the cursor.");
+            "Bytes: blue equal, red differ or only here, magenta moved, cyan no byte.");
+        lines.emplace_back(
+            "Map cells: blue equal, red differ, magenta moved, cyan none; yellow cursor.");
     }
     // Two lines, so that the sizes and counts stay whole at 80 columns.
     std::string sizes = "A " + std::to_string(size_a) + " bytes, B " + std::to_string(size_b);

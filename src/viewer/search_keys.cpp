@@ -7,6 +7,7 @@
 #include "aligned_keys.h"
 #include "aligned_view.h"
 #include "find.h"
+#include "moved_view.h"
 #include "terminal.h"
 
 #include <cinttypes>
@@ -32,24 +33,32 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
         return after_key::quit;
     }
     const diff_index &index = *state.index;
-    const uint64_t total = index.counts.regions;
+    uint64_t total = index.counts.regions;
+    if (index.b_pairing.spelt_out() && state.alignment) {
+        // The parts of the regions, a named block each its own, as the
+        // aligned listing lists them.
+        const region_stop stop = step_region(index, source_of(state), *index.b_pairing.stretches,
+                                             state.alignment->blocks, state.top_offset, forward);
+        total = stop.total;
+        if (stop.found) {
+            state.top_offset = stop.position;
+            // Each side's part where the region starts on that side.
+            const position_sides at = sides_at(*index.b_pairing.stretches, stop.position);
+            std::vector<std::string> forms = region_stop_text(stop);
+            const int room = state.cols - 3 - static_cast<int>(forms.front().size());
+            forms.insert(forms.begin(),
+                         forms.front() + part_suffix(state.side_a->parts, at.a, state.side_a->size,
+                                                     state.side_b->parts, at.b, state.side_b->size,
+                                                     room));
+            set_message(state, std::move(forms));
+            return after_key::redraw;
+        }
+    }
     const numbered_region r = forward ? next_indexed(index, source_of(state), state.top_offset + 1)
                                       : previous_indexed(index, source_of(state), state.top_offset);
-    if (r.found) {
+    if (r.found && !index.b_pairing.spelt_out()) {
         state.top_offset = r.where.start;
-        const pairing &b = index.b_pairing;
-        if (b.spelt_out()) {
-            // Each side's part where the region starts on that side.
-            const position_sides at = sides_at(*b.stretches, r.where.start);
-            const std::string text = aligned_region_text(*b.stretches, r, total);
-            const int room = state.cols - 3 - static_cast<int>(text.size());
-            set_message(state,
-                        {text + part_suffix(state.side_a->parts, at.a, state.side_a->size,
-                                            state.side_b->parts, at.b, state.side_b->size, room),
-                         text, text.substr(std::string_view("Region ").size())});
-        } else {
-            state.message = with_part(state, region_text(r, total), r.where.start);
-        }
+        state.message = with_part(state, region_text(r, total), r.where.start);
         return after_key::redraw;
     }
     ring_bell();
