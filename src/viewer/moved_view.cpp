@@ -176,19 +176,20 @@ std::vector<uint8_t> states_with_moves(const std::vector<uint8_t> &states,
     return shown;
 }
 
-region_stop step_region(const diff_index &index, const pair_source &source,
-                        const std::vector<stretch> &stretches,
-                        const std::vector<named_block> &blocks, uint64_t top, bool forward) {
-    const std::vector<named_block> moved = moved_by_a(blocks);
-    // The regions cut into more than one part by the named blocks they
-    // hold, each with how many parts it has beyond its first.
-    struct cut_region {
-        region where;
-        uint64_t more;
-    };
+namespace {
+
+// A region cut into more than one part by the named blocks it holds, with
+// how many parts it has beyond its first.
+struct cut_region {
+    region where;
+    uint64_t more;
+};
+
+std::vector<cut_region> cut_regions(const diff_index &index, const pair_source &source,
+                                    const std::vector<stretch> &stretches,
+                                    const std::vector<named_block> &blocks,
+                                    const std::vector<named_block> &moved) {
     std::vector<cut_region> cut;
-    region_stop stop;
-    stop.total = index.counts.regions;
     uint64_t seen_last = 0;
     bool seen = false;
     for (const named_span &s : named_spans(stretches, blocks)) {
@@ -204,9 +205,34 @@ region_stop step_region(const diff_index &index, const pair_source &source,
         const uint64_t parts = parts_of(stretches, *g, blocks, moved).size();
         if (parts > 1) {
             cut.push_back({*g, parts - 1});
-            stop.total += parts - 1;
         }
     }
+    return cut;
+}
+
+uint64_t total_of(const diff_index &index, const std::vector<cut_region> &cut) {
+    uint64_t total = index.counts.regions;
+    for (const cut_region &c : cut) {
+        total += c.more;
+    }
+    return total;
+}
+
+} // namespace
+
+uint64_t region_total(const diff_index &index, const pair_source &source,
+                      const std::vector<stretch> &stretches,
+                      const std::vector<named_block> &blocks) {
+    return total_of(index, cut_regions(index, source, stretches, blocks, moved_by_a(blocks)));
+}
+
+region_stop step_region(const diff_index &index, const pair_source &source,
+                        const std::vector<stretch> &stretches,
+                        const std::vector<named_block> &blocks, uint64_t top, bool forward) {
+    const std::vector<named_block> moved = moved_by_a(blocks);
+    const std::vector<cut_region> cut = cut_regions(index, source, stretches, blocks, moved);
+    region_stop stop;
+    stop.total = total_of(index, cut);
     // The number of a region's first part: its own number, and the parts
     // beyond their first of the regions before it.
     const auto first_number = [&](const numbered_region &r) {

@@ -57,6 +57,12 @@ struct region_stop {
     named_part part{};
 };
 
+// How many parts the regions of differences have in all: the number of
+// lines --list --align prints.
+uint64_t region_total(const diff_index &index, const pair_source &source,
+                      const std::vector<stretch> &stretches,
+                      const std::vector<named_block> &blocks);
+
 // The next part after `top` (forward) or the last one before it; `total`
 // is set either way.
 region_stop step_region(const diff_index &index, const pair_source &source,

@@ -17,6 +17,7 @@ constexpr int BLACK = 0;
 constexpr int RED = 1;
 constexpr int YELLOW = 3;
 constexpr int BLUE = 4;
+constexpr int MAGENTA = 5;
 constexpr int CYAN = 6;
 constexpr int WHITE = 7;
 
