@@ -47,7 +47,7 @@ std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t c
     if (monochrome) {
         lines.emplace_back(
             "Bytes: plain equal, reverse differ/only here, underlined moved, blank none.");
-        lines.emplace_back("Map cells: . equal, # differ, m moved, blank no data; + the cursor.");
+        lines.emplace_back("Map cells: . equal, # differ, m moved, blank no data; +: the cursor.");
     } else {
         lines.emplace_back(
             "Bytes: blue equal, red differ or only here, magenta moved, cyan no byte.");
