@@ -172,9 +172,11 @@ TEST(Texts, TheHelpShowsWholeAt80x24) {
     const screen_layout l = layout_for(24, 80, VIEW_MIXED);
     cell_map map;
     build_partition(map, l.map_width, l.map_height, SIZE);
-    for (const int64_t shift : {int64_t{0}, SHIFT, -SHIFT}) {
+    for (const auto &[shift, monochrome] :
+         {std::pair{int64_t{0}, false}, std::pair{SHIFT, false}, std::pair{-SHIFT, false},
+          std::pair{int64_t{0}, true}}) {
         const std::vector<std::string> lines =
-            help_lines(SIZE, SIZE, map.cell_size, map.long_cells, shift, SIZE);
+            help_lines(SIZE, SIZE, map.cell_size, map.long_cells, shift, SIZE, {}, {}, monochrome);
         EXPECT_LE(static_cast<int>(lines.size()), l.help_last_row - l.help_first_row + 1);
         for (const std::string &line : lines) {
             // The panel starts each line with a blank.
@@ -190,6 +192,9 @@ TEST(Texts, TheHelpShowsWholeAt80x24) {
         EXPECT_NE(all.find("A " + SIZE_TEXT + " bytes, B " + SIZE_TEXT), std::string::npos);
         EXPECT_NE(all.find(SIZE_TEXT + " regions"), std::string::npos);
         EXPECT_NE(all.find(std::to_string(map.cell_size)), std::string::npos);
+        // The colours' lines name the moved bytes' look, and the map's mark without colours.
+        EXPECT_NE(all.find(monochrome ? "underlined moved" : "magenta moved"), std::string::npos);
+        EXPECT_NE(all.find(monochrome ? "m moved" : "magenta moved, cyan"), std::string::npos);
     }
 }
 
