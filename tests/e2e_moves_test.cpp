@@ -240,3 +240,44 @@ TEST(ViewerMoves, OGoesToTheOtherEndAndBack) {
     EXPECT_EQ(bottom_text(t), "No moved block here");
     EXPECT_EQ(beep_count(t), ++beeps);
 }
+
+TEST(ViewerMoves, APlainPartBetweenNamedOnesIsARegionOfItsOwn) {
+    // The pair of the listing's test above: B's inserted bytes after q are
+    // m (moved), 100 new bytes, then a copy; five lines, five regions.
+    temp_dir dir;
+    const std::string p = random_bytes(300000, 1);
+    const std::string m = random_bytes(50000, 2);
+    const std::string q = random_bytes(400000, 3);
+    const std::string plain = random_bytes(100, 4);
+    const std::string a = dir.file("a", p + m + q);
+    const std::string b = dir.file("b", p + q.substr(0, 100000) + "xyz" + q.substr(100000) + m +
+                                            plain + p.substr(1000, 3000));
+    term_session t({"--align", a, b}, 24, 80);
+    wait_first_screen(t);
+    ASSERT_TRUE(t.wait_until([&] {
+        for (int r = 2; r < 15; ++r) {
+            for (int c = 2; c < 78; ++c) {
+                if (t.cell(r, c).bg == MAGENTA) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }));
+    const std::vector<std::string> texts = {
+        "Region 1 of 5: moved to B 0xaae63, 50000 bytes | A 0x493e0 50000, B 0x493e0 0",
+        "Region 2 of 5: A 0x6ddd0 0, B 0x61a80 3",
+        // The part's own offsets do not fit this one's bar.
+        "Region 3 of 5: moved from A 0x493e0, 50000 bytes",
+        "Region 4 of 5: A 0xb71b0 0, B 0xb71b3 100",
+        "Region 5 of 5: copy of A 0x3e8, 3000 bytes | A 0xb71b0 0, B 0xb7217 3000",
+    };
+    for (const std::string &text : texts) {
+        t.press("n");
+        EXPECT_EQ(bottom_text(t), text);
+    }
+    for (size_t i = texts.size() - 1; i-- > 0;) {
+        t.press("p");
+        EXPECT_EQ(bottom_text(t), texts[i]);
+    }
+}
