@@ -20,17 +20,6 @@ const std::vector<stretch> &stretches_of(const viewer_state &state) {
     return *state.alignment->stretches;
 }
 
-std::string aligned_region_text(const std::vector<stretch> &stretches, const numbered_region &r,
-                                uint64_t total) {
-    const aligned_region g = region_sides(stretches, r.where.start, r.where.last);
-    char text[160];
-    snprintf(text, sizeof text,
-             "Region %" PRIu64 " of %" PRIu64 ": A 0x%" PRIx64 " %" PRIu64 ", B 0x%" PRIx64
-             " %" PRIu64,
-             r.number, total, g.a, g.a_length, g.b, g.b_length);
-    return text;
-}
-
 std::vector<std::string> alignment_text(uint64_t pieces, const alignment_counts &counts,
                                         uint64_t moved, uint64_t moved_away, uint64_t size_a,
                                         uint64_t size_b) {

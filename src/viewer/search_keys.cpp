@@ -53,13 +53,15 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
             set_message(state, std::move(forms));
             return after_key::redraw;
         }
-    }
-    const numbered_region r = forward ? next_indexed(index, source_of(state), state.top_offset + 1)
+    } else {
+        const numbered_region r = forward
+                                      ? next_indexed(index, source_of(state), state.top_offset + 1)
                                       : previous_indexed(index, source_of(state), state.top_offset);
-    if (r.found && !index.b_pairing.spelt_out()) {
-        state.top_offset = r.where.start;
-        state.message = with_part(state, region_text(r, total), r.where.start);
-        return after_key::redraw;
+        if (r.found) {
+            state.top_offset = r.where.start;
+            state.message = with_part(state, region_text(r, total), r.where.start);
+            return after_key::redraw;
+        }
     }
     ring_bell();
     if (total == 0) {
