@@ -155,5 +155,10 @@ size_t beep_count(const term_session &t);
 // its status text (after any map build). Fails the test on timeout.
 void wait_first_screen(term_session &t, int timeout_ms = 30000);
 
+// Presses "a" and waits until the names row says the pair is aligned: an
+// alignment may take longer than a key's quiet time, slower still under the
+// sanitizers. Fails the test on timeout.
+void press_align(term_session &t, int timeout_ms = 30000);
+
 // Whether the terminal is back in its ordinary line mode (canonical, echoing).
 bool terminal_restored(const term_session &t);
