@@ -64,6 +64,27 @@ TEST(NamedBlocks, AMovedBlockChangedInsideIsNamedInPieces) {
                                         {block_kind::moved, 10001, 30001, 999}}));
 }
 
+TEST(NamedBlocks, ASmallBlockMovedIsNamedWithoutAnAnchorInIt) {
+    // A function of a rebuilt program moved elsewhere: too few bytes to hold
+    // an anchor's window most of the time, yet removed at one place and
+    // inserted at the other whole.
+    for (const size_t n : {size_t{64}, size_t{90}, size_t{150}, size_t{400}}) {
+        for (unsigned seed = 0; seed < 6; ++seed) {
+            SCOPED_TRACE(testing::Message() << "length " << n << " seed " << seed);
+            const std::string p = noise(6000, 40 + seed);
+            std::string m = noise(n, 50 + seed);
+            const std::string q = noise(9000, 60 + seed);
+            // Edges that cannot slide onto the bytes around them.
+            m.front() = static_cast<char>(q.front() ^ 0x55);
+            while (m.back() == p.back() || m.back() == q.back()) {
+                ++m.back();
+            }
+            EXPECT_EQ(named(p + m + q, p + q + m),
+                      (std::vector<named_block>{{block_kind::moved, 6000, 15000, n}}));
+        }
+    }
+}
+
 TEST(NamedBlocks, NothingIsNamedWithoutEqualBytes) {
     EXPECT_TRUE(named(noise(30000, 13), noise(30000, 14)).empty());
     const std::string a = noise(30000, 15);

@@ -1,6 +1,7 @@
 // Naming moved and copied blocks: the runs of matches the chain left out
-// whose B side stands against a gap, checked byte for byte on the files,
-// grown to their exact edges and cut where bytes inside them differ.
+// whose B side stands against a gap, and windows of inserted bytes found
+// among the removed ones, checked byte for byte on the files, grown to their
+// exact edges and cut where bytes inside them differ.
 #include "align_stages.h"
 #include "named_blocks.h"
 
@@ -75,6 +76,129 @@ void add_by_kind(std::vector<named_block> &out, const std::vector<span> &removed
     }
 }
 
+// The bytes of a window hashed when gaps are matched with each other, and
+// the distance between the windows of A indexed: every stretch of
+// NAMED_BLOCK_MIN bytes holds a whole window.
+constexpr uint64_t GAP_WINDOW = NAMED_BLOCK_MIN / 2;
+// The removed bytes indexed at most (16 bytes an index entry per window),
+// and the inserted bytes looked up at most.
+constexpr uint64_t GAP_INDEX_BYTES = uint64_t{16} << 20;
+constexpr uint64_t GAP_SCAN_BYTES = uint64_t{64} << 20;
+// Windows found more often than this among the removed bytes are left out.
+constexpr size_t GAP_REPEATS = 4;
+// The multiplier of the windows' polynomial hash.
+constexpr uint64_t GAP_HASH = 0x9e3779b97f4a7c15ULL;
+// Bits of the filter that spares most lookups of windows not indexed.
+constexpr int GAP_FILTER_BITS = 23;
+
+struct window_entry {
+    uint64_t hash;
+    uint64_t a;
+};
+
+// The hash of n bytes: the sum of each byte times GAP_HASH to the power of
+// the bytes after it.
+uint64_t window_hash(const uint8_t *p, uint64_t n) {
+    uint64_t h = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        h = h * GAP_HASH + p[i];
+    }
+    return h;
+}
+
+// Whether a window holds one byte value only: zeros and fill bytes match
+// anywhere, and are no block's own.
+bool uniform(const uint8_t *p) {
+    return std::all_of(p, p + GAP_WINDOW, [&](uint8_t c) { return c == p[0]; });
+}
+
+// Candidates for blocks moved, found by matching the inserted bytes with
+// the removed ones directly: small blocks hold no anchor often, and the
+// chain's runs miss them. Every window of A's removed bytes at a multiple of
+// GAP_WINDOW from a gap's start is indexed, and every window of B's inserted
+// bytes looked up; a window found is a candidate, checked and grown later.
+void add_gap_candidates(int fd_a, int fd_b, const std::vector<span> &inserted,
+                        const std::vector<span> &removed, std::vector<piece> &candidates) {
+    std::vector<window_entry> index;
+    std::vector<uint8_t> buffer(CHECK_BLOCK + GAP_WINDOW);
+    uint64_t indexed = 0;
+    for (const span &s : removed) {
+        for (uint64_t at = s.lo; at + GAP_WINDOW <= s.hi && indexed < GAP_INDEX_BYTES;) {
+            const uint64_t n =
+                std::min<uint64_t>(CHECK_BLOCK, (s.hi - at) / GAP_WINDOW * GAP_WINDOW);
+            if (pread_full(fd_a, buffer.data(), static_cast<size_t>(n), at) != n) {
+                break;
+            }
+            for (uint64_t i = 0; i < n; i += GAP_WINDOW) {
+                if (!uniform(buffer.data() + i)) {
+                    index.push_back({window_hash(buffer.data() + i, GAP_WINDOW), at + i});
+                }
+            }
+            at += n;
+            indexed += n;
+        }
+    }
+    if (index.empty()) {
+        return;
+    }
+    std::sort(index.begin(), index.end(), [](const window_entry &x, const window_entry &y) {
+        return x.hash < y.hash || (x.hash == y.hash && x.a < y.a);
+    });
+    // Windows repeated among the removed bytes say little about where a block came from.
+    std::vector<window_entry> kept;
+    for (size_t i = 0; i < index.size();) {
+        size_t j = i;
+        while (j < index.size() && index[j].hash == index[i].hash) {
+            ++j;
+        }
+        if (j - i <= GAP_REPEATS) {
+            kept.insert(kept.end(), index.begin() + static_cast<ptrdiff_t>(i),
+                        index.begin() + static_cast<ptrdiff_t>(j));
+        }
+        i = j;
+    }
+    std::vector<window_entry>().swap(index);
+    std::vector<uint64_t> filter(size_t{1} << (GAP_FILTER_BITS - 6), 0);
+    const auto bit = [](uint64_t h) { return h >> (64 - GAP_FILTER_BITS); };
+    for (const window_entry &e : kept) {
+        filter[bit(e.hash) >> 6] |= uint64_t{1} << (bit(e.hash) & 63);
+    }
+    uint64_t top = 1; // GAP_HASH to the power of GAP_WINDOW - 1
+    for (uint64_t i = 1; i < GAP_WINDOW; ++i) {
+        top *= GAP_HASH;
+    }
+    uint64_t scanned = 0;
+    for (const span &s : inserted) {
+        for (uint64_t at = s.lo; at + GAP_WINDOW <= s.hi && scanned < GAP_SCAN_BYTES;) {
+            // The windows starting in [at, at + CHECK_BLOCK), with the bytes they need.
+            const uint64_t n = std::min<uint64_t>(CHECK_BLOCK + GAP_WINDOW - 1, s.hi - at);
+            if (pread_full(fd_b, buffer.data(), static_cast<size_t>(n), at) != n) {
+                break;
+            }
+            const uint8_t *p = buffer.data();
+            uint64_t h = window_hash(p, GAP_WINDOW);
+            for (uint64_t i = 0;; ++i) {
+                const uint64_t f = bit(h);
+                if ((filter[f >> 6] >> (f & 63) & 1) != 0 && !uniform(p + i)) {
+                    auto e = std::lower_bound(
+                        kept.begin(), kept.end(), h,
+                        [](const window_entry &x, uint64_t v) { return x.hash < v; });
+                    for (; e != kept.end() && e->hash == h; ++e) {
+                        candidates.push_back({e->a, at + i, GAP_WINDOW});
+                    }
+                }
+                if (i + GAP_WINDOW >= n) {
+                    break;
+                }
+                h = (h - p[i] * top) * GAP_HASH + p[i + GAP_WINDOW];
+            }
+            const uint64_t step = n - (GAP_WINDOW - 1);
+            at += step;
+            scanned += step;
+        }
+    }
+}
+
 // The moved and copied blocks among `candidates` (pieces that the files
 // may pair, each checked here) along an alignment of `pieces`.
 std::vector<named_block> name_blocks(int fd_a, int fd_b, uint64_t size_a, uint64_t size_b,
@@ -93,6 +217,7 @@ std::vector<named_block> name_blocks(int fd_a, int fd_b, uint64_t size_a, uint64
     if (inserted.empty()) {
         return found;
     }
+    add_gap_candidates(fd_a, fd_b, inserted, removed, candidates);
     std::sort(candidates.begin(), candidates.end(),
               [](const piece &x, const piece &y) { return x.b < y.b; });
     uint64_t named_to = 0; // B's bytes before this are named already
