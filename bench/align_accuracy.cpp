@@ -325,9 +325,40 @@ void named_row(const listed_pair &p) {
     fflush(stdout);
 }
 
-// Runs a command through the shell: its time and its largest resident
-// memory in KiB.
-double measured(const std::string &command, long *max_rss_kib) {
+// The seconds of processor time this process has taken so far, all threads.
+double cpu_seconds() {
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct took {
+    double wall;
+    double cpu;
+};
+
+// The time of aligning a pair in this process, with or without naming.
+took aligning(const std::string &a, const std::string &b, bool name) {
+    const int fd_a = open(a.c_str(), O_RDONLY);
+    const int fd_b = open(b.c_str(), O_RDONLY);
+    const auto start = clock_type::now();
+    const double cpu = cpu_seconds();
+    if (name) {
+        align_and_name(fd_a, fd_b);
+    } else {
+        align_files(fd_a, fd_b);
+    }
+    const took t{std::chrono::duration<double>(clock_type::now() - start).count(),
+                 cpu_seconds() - cpu};
+    close(fd_a);
+    close(fd_b);
+    return t;
+}
+
+// Runs a command through the shell: its time, its processor time and its
+// largest resident memory in KiB.
+took measured(const std::string &command, long *max_rss_kib) {
     const auto start = clock_type::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -335,29 +366,14 @@ double measured(const std::string &command, long *max_rss_kib) {
         _exit(127);
     }
     int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    const double t = std::chrono::duration<double>(clock_type::now() - start).count();
+    struct rusage u {};
+    wait4(pid, &status, 0, &u);
     if (max_rss_kib != nullptr) {
-        *max_rss_kib = usage.ru_maxrss;
+        *max_rss_kib = u.ru_maxrss;
     }
-    return t;
-}
-
-// The time of aligning a pair in this process, with or without naming.
-double aligning(const std::string &a, const std::string &b, bool name) {
-    const int fd_a = open(a.c_str(), O_RDONLY);
-    const int fd_b = open(b.c_str(), O_RDONLY);
-    const auto start = clock_type::now();
-    if (name) {
-        align_and_name(fd_a, fd_b);
-    } else {
-        align_files(fd_a, fd_b);
-    }
-    const double t = std::chrono::duration<double>(clock_type::now() - start).count();
-    close(fd_a);
-    close(fd_b);
-    return t;
+    return {std::chrono::duration<double>(clock_type::now() - start).count(),
+            static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6};
 }
 
 // Time and memory on the 1 GiB pair, against cmp -l over an identical pair
@@ -365,33 +381,46 @@ double aligning(const std::string &a, const std::string &b, bool name) {
 void gib_times(const listed_pair &moves, const listed_pair &same, const char *old) {
     const std::string pair = " '" + moves.a + "' '" + moves.b + "'";
     timed("cat" + pair + " '" + same.b + "' >/dev/null");
-    const double cmp = measured("cmp -l '" + same.a + "' '" + same.b + "'", nullptr);
-    double plain = 1e9;
-    double named = 1e9;
+    const took cmp = measured("cmp -l '" + same.a + "' '" + same.b + "'", nullptr);
+    // Other work on the machine slows either: the best of a few rounds,
+    // and the processor time beside the time that passed.
+    took plain{1e9, 1e9};
+    took named{1e9, 1e9};
     for (int round = 0; round < 3; ++round) {
-        plain = std::min(plain, aligning(moves.a, moves.b, false));
-        named = std::min(named, aligning(moves.a, moves.b, true));
+        for (const bool name : {false, true}) {
+            const took t = aligning(moves.a, moves.b, name);
+            took &best = name ? named : plain;
+            best = {std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
+        }
     }
     long rss = 0;
-    const double list =
+    const took list =
         measured(std::string(BIVISOR_PATH) + " --list --align" + pair + " >/dev/null", &rss);
     long rss_same = 0;
-    const double list_same = measured(std::string(BIVISOR_PATH) + " --list --align '" + same.a +
-                                          "' '" + same.b + "' >/dev/null",
-                                      &rss_same);
-    printf("\n1 GiB pairs: cmp -l over an identical pair %.2f s\n", cmp);
-    printf("  the pair of the moves, in this process, best of 3: aligned %.2f s, aligned and"
-           " named %.2f s: %.2fx (target <= 1.15)\n",
-           plain, named, named / plain);
-    printf(
-        "  bivisor --list --align: the pair of the moves %.2f s, %.2fx cmp, max RSS %ld MiB;"
-        "\n    the identical pair %.2f s, %.2fx cmp, max RSS %ld MiB (alignment's bound 64 MiB)\n",
-        list, list / cmp, rss / 1024, list_same, list_same / cmp, rss_same / 1024);
+    const took list_same = measured(std::string(BIVISOR_PATH) + " --list --align '" + same.a +
+                                        "' '" + same.b + "' >/dev/null",
+                                    &rss_same);
+    printf("\n1 GiB pairs (time passed, and processor time):\n  cmp -l over an identical pair"
+           " %.2f s (%.2f s)\n",
+           cmp.wall, cmp.cpu);
+    printf("  the pair of the moves, in this process, best of 3: aligned %.2f s (%.2f s),"
+           "\n    aligned and named %.2f s (%.2f s): %.2fx (%.2fx) (target <= 1.15)\n",
+           plain.wall, plain.cpu, named.wall, named.cpu, named.wall / plain.wall,
+           named.cpu / plain.cpu);
+    printf("  bivisor --list --align, the pair of the moves: %.2f s (%.2f s), %.2fx cmp (%.2fx),"
+           "\n    max RSS %ld MiB (the alignment's bound 64 MiB)\n",
+           list.wall, list.cpu, list.wall / cmp.wall, list.cpu / cmp.cpu, rss / 1024);
+    printf("  bivisor --list --align, the identical pair: %.2f s (%.2f s), %.2fx cmp (%.2fx),"
+           "\n    max RSS %ld MiB\n",
+           list_same.wall, list_same.cpu, list_same.wall / cmp.wall, list_same.cpu / cmp.cpu,
+           rss_same / 1024);
     if (old != nullptr) {
-        const double before = timed(std::string(old) + " --list --align" + pair + " >/dev/null");
-        printf("  the other build: %.2f s: %.2fx cmp; this build takes %.2fx its time "
-               "(target <= 1.15)\n",
-               before, before / cmp, list / before);
+        const took before =
+            measured(std::string(old) + " --list --align" + pair + " >/dev/null", nullptr);
+        printf("  the other build: %.2f s (%.2f s), %.2fx cmp; this build takes %.2fx its time"
+               " (%.2fx) (target <= 1.15)\n",
+               before.wall, before.cpu, before.wall / cmp.wall, list.wall / before.wall,
+               list.cpu / before.cpu);
     }
     fflush(stdout);
 }
