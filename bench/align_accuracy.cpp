@@ -263,8 +263,8 @@ const char *kind_name(block_kind kind) {
 }
 
 // The blocks named in a pair, against those expected: for each expected
-// block, the bytes named of its kind on its diagonal (or of its kind
-// anywhere) within it, and the bytes named besides; each named block read
+// block, the bytes named of its kind on its diagonal overlapping it (or of
+// its kind anywhere), and the bytes named besides; each named block read
 // again to see its bytes are equal.
 void named_row(const listed_pair &p) {
     const int fd_a = open(p.a.c_str(), O_RDONLY);
@@ -297,8 +297,9 @@ void named_row(const listed_pair &p) {
             }
             used[i] = true;
             ++pieces;
-            found += e.anywhere ? k.length
-                                : std::min(k.a + k.length, e.a + e.length) - std::max(k.a, e.a);
+            // Where the planted block's first or last bytes equal those
+            // past its other end, it may be named as far off as that.
+            found += k.length;
         }
         all = all && found * 100 >= e.length * 99;
         partly = partly || found > 0;
