@@ -346,8 +346,13 @@ bool slide_gaps_to_blocks(int fd_a, int fd_b, std::vector<piece> &pieces,
                           const std::vector<named_block> &blocks) {
     byte_reader ra{fd_a};
     byte_reader rb{fd_b};
-    byte_reader ra2{fd_a};
-    byte_reader rb2{fd_b};
+    // One reader for each stream of offsets, so that none reads a block
+    // again for every byte: the bytes the pieces moved over pair with, and
+    // those leaving each gap.
+    byte_reader paired_a{fd_a};
+    byte_reader paired_b{fd_b};
+    byte_reader leaving_a{fd_a};
+    byte_reader leaving_b{fd_b};
     std::vector<span> named_b;
     std::vector<span> named_a;
     for (const named_block &k : blocks) {
@@ -416,9 +421,9 @@ bool slide_gaps_to_blocks(int fd_a, int fd_b, std::vector<piece> &pieces,
                     // The other side's byte paired with x by the piece moved over.
                     const uint64_t other = in_b ? (forward ? by.a + s : by.a + by.length - 1 - s)
                                                 : (forward ? by.b + s : by.b + by.length - 1 - s);
-                    const int o = in_b ? ra2.at(other) : rb2.at(other);
-                    const int entering = in_b ? rb2.at(x) : ra2.at(x);
-                    const int left_now = in_b ? rb2.at(leaving) : ra2.at(leaving);
+                    const int o = in_b ? paired_a.at(other) : paired_b.at(other);
+                    const int entering = in_b ? rb.at(x) : ra.at(x);
+                    const int left_now = in_b ? leaving_b.at(leaving) : leaving_a.at(leaving);
                     if (o < 0 || o != entering || o != left_now) {
                         return false;
                     }
