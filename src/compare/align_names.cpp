@@ -80,10 +80,11 @@ void add_by_kind(std::vector<named_block> &out, const std::vector<span> &removed
 // the distance between the windows of A indexed: every stretch of
 // NAMED_BLOCK_MIN bytes holds a whole window.
 constexpr uint64_t GAP_WINDOW = NAMED_BLOCK_MIN / 2;
-// The removed bytes indexed at most (16 bytes an index entry per window),
+// The removed bytes indexed at most (16 bytes an index entry per window,
+// 4 MiB in all, and a filter of 1 MiB, small enough to stay in a cache),
 // and the inserted bytes looked up at most.
-constexpr uint64_t GAP_INDEX_BYTES = uint64_t{16} << 20;
-constexpr uint64_t GAP_SCAN_BYTES = uint64_t{64} << 20;
+constexpr uint64_t GAP_INDEX_BYTES = uint64_t{8} << 20;
+constexpr uint64_t GAP_SCAN_BYTES = uint64_t{16} << 20;
 // Windows found more often than this among the removed bytes are left out.
 constexpr size_t GAP_REPEATS = 4;
 // The candidates found so at most, and the least distance between two on
@@ -94,6 +95,8 @@ constexpr uint64_t GAP_STRIDE = 4096;
 constexpr uint64_t GAP_HASH = 0x9e3779b97f4a7c15ULL;
 // Bits of the filter that spares most lookups of windows not indexed.
 constexpr int GAP_FILTER_BITS = 23;
+// Mixes a window's hash into the filter's second bit.
+constexpr uint64_t GAP_MIX = 0xff51afd7ed558ccdULL;
 
 struct window_entry {
     uint64_t hash;
@@ -116,6 +119,14 @@ bool uniform(const uint8_t *p) {
     return std::all_of(p, p + GAP_WINDOW, [&](uint8_t c) { return c == p[0]; });
 }
 
+// Gaps from the smallest: a large block holds anchors and is found by
+// the runs; the small ones are what is looked for here.
+std::vector<span> smallest_first(std::vector<span> spans) {
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const span &x, const span &y) { return x.hi - x.lo < y.hi - y.lo; });
+    return spans;
+}
+
 // Candidates for blocks moved, found by matching the inserted bytes with
 // the removed ones directly: small blocks hold no anchor often, and the
 // chain's runs miss them. Every window of A's removed bytes at a multiple of
@@ -126,7 +137,7 @@ void add_gap_candidates(int fd_a, int fd_b, const std::vector<span> &inserted,
     std::vector<window_entry> index;
     std::vector<uint8_t> buffer(CHECK_BLOCK + GAP_WINDOW);
     uint64_t indexed = 0;
-    for (const span &s : removed) {
+    for (const span &s : smallest_first(removed)) {
         for (uint64_t at = s.lo; at + GAP_WINDOW <= s.hi && indexed < GAP_INDEX_BYTES;) {
             const uint64_t n =
                 std::min<uint64_t>(CHECK_BLOCK, (s.hi - at) / GAP_WINDOW * GAP_WINDOW);
@@ -149,23 +160,31 @@ void add_gap_candidates(int fd_a, int fd_b, const std::vector<span> &inserted,
         return x.hash < y.hash || (x.hash == y.hash && x.a < y.a);
     });
     // Windows repeated among the removed bytes say little about where a block came from.
-    std::vector<window_entry> kept;
+    std::vector<window_entry> &kept = index;
+    size_t n_kept = 0;
     for (size_t i = 0; i < index.size();) {
         size_t j = i;
         while (j < index.size() && index[j].hash == index[i].hash) {
             ++j;
         }
         if (j - i <= GAP_REPEATS) {
-            kept.insert(kept.end(), index.begin() + static_cast<ptrdiff_t>(i),
-                        index.begin() + static_cast<ptrdiff_t>(j));
+            for (size_t k = i; k < j; ++k) {
+                kept[n_kept++] = index[k];
+            }
         }
         i = j;
     }
-    std::vector<window_entry>().swap(index);
+    kept.resize(n_kept);
+    // A filter of two bits a window spares the search of nearly every
+    // window not indexed.
     std::vector<uint64_t> filter(size_t{1} << (GAP_FILTER_BITS - 6), 0);
-    const auto bit = [](uint64_t h) { return h >> (64 - GAP_FILTER_BITS); };
+    const auto bit1 = [](uint64_t h) { return h >> (64 - GAP_FILTER_BITS); };
+    const auto bit2 = [](uint64_t h) { return (h * GAP_MIX) >> (64 - GAP_FILTER_BITS); };
+    const auto set = [&](uint64_t f) { filter[f >> 6] |= uint64_t{1} << (f & 63); };
+    const auto is_set = [&](uint64_t f) { return (filter[f >> 6] >> (f & 63) & 1) != 0; };
     for (const window_entry &e : kept) {
-        filter[bit(e.hash) >> 6] |= uint64_t{1} << (bit(e.hash) & 63);
+        set(bit1(e.hash));
+        set(bit2(e.hash));
     }
     uint64_t top = 1; // GAP_HASH to the power of GAP_WINDOW - 1
     for (uint64_t i = 1; i < GAP_WINDOW; ++i) {
@@ -175,7 +194,7 @@ void add_gap_candidates(int fd_a, int fd_b, const std::vector<span> &inserted,
     size_t added = 0;
     int64_t last_diagonal = 0;
     uint64_t last_b = 0;
-    for (const span &s : inserted) {
+    for (const span &s : smallest_first(inserted)) {
         for (uint64_t at = s.lo; at + GAP_WINDOW <= s.hi && scanned < GAP_SCAN_BYTES;) {
             // The windows starting in [at, at + CHECK_BLOCK), with the bytes they need.
             const uint64_t n = std::min<uint64_t>(CHECK_BLOCK + GAP_WINDOW - 1, s.hi - at);
@@ -185,8 +204,7 @@ void add_gap_candidates(int fd_a, int fd_b, const std::vector<span> &inserted,
             const uint8_t *p = buffer.data();
             uint64_t h = window_hash(p, GAP_WINDOW);
             for (uint64_t i = 0;; ++i) {
-                const uint64_t f = bit(h);
-                if ((filter[f >> 6] >> (f & 63) & 1) != 0 && !uniform(p + i)) {
+                if (is_set(bit1(h)) && is_set(bit2(h)) && !uniform(p + i)) {
                     auto e = std::lower_bound(
                         kept.begin(), kept.end(), h,
                         [](const window_entry &x, uint64_t v) { return x.hash < v; });
@@ -218,10 +236,11 @@ void add_gap_candidates(int fd_a, int fd_b, const std::vector<span> &inserted,
 }
 
 // The moved and copied blocks among `candidates` (pieces that the files
-// may pair, each checked here) along an alignment of `pieces`.
+// may pair, each checked here) along an alignment of `pieces`; with
+// `match_gaps`, the candidates of the gaps' own matching join them first.
 std::vector<named_block> name_blocks(int fd_a, int fd_b, uint64_t size_a, uint64_t size_b,
                                      const std::vector<piece> &pieces,
-                                     std::vector<piece> &candidates) {
+                                     std::vector<piece> &candidates, bool match_gaps) {
     std::vector<span> inserted;
     std::vector<span> removed;
     for (const stretch &s : alignment_stretches(pieces, size_a, size_b)) {
@@ -235,7 +254,9 @@ std::vector<named_block> name_blocks(int fd_a, int fd_b, uint64_t size_a, uint64
     if (inserted.empty()) {
         return found;
     }
-    add_gap_candidates(fd_a, fd_b, inserted, removed, candidates);
+    if (match_gaps) {
+        add_gap_candidates(fd_a, fd_b, inserted, removed, candidates);
+    }
     std::sort(candidates.begin(), candidates.end(),
               [](const piece &x, const piece &y) { return x.b < y.b; });
     uint64_t named_to = 0; // B's bytes before this are named already
@@ -282,6 +303,10 @@ std::vector<named_block> name_blocks(int fd_a, int fd_b, uint64_t size_a, uint64
     }
     return found;
 }
+
+// The bytes past named blocks' edges looked at, at most, when gaps are
+// moved to fit them.
+constexpr uint64_t SLIDE_STEPS = uint64_t{1} << 24;
 
 // Single bytes of a file, read a block at a time; -1 past its end.
 struct byte_reader {
@@ -373,6 +398,9 @@ bool slide_gaps_to_blocks(int fd_a, int fd_b, std::vector<piece> &pieces,
         }
     }
     bool moved_any = false;
+    // The bytes looked at in all, however many blocks and however far
+    // periodic bytes would let their gaps move.
+    uint64_t steps = SLIDE_STEPS;
     for (const named_block &k : blocks) {
         const bool moved = k.kind == block_kind::moved;
         for (const bool forward : {true, false}) {
@@ -390,9 +418,10 @@ bool slide_gaps_to_blocks(int fd_a, int fd_b, std::vector<piece> &pieces,
             uint64_t slide_b = 0;
             uint64_t slide_a = 0;
             for (uint64_t t = 0;; ++t) {
-                if (!forward && (k.a < t + 1 || k.b < t + 1)) {
+                if (steps == 0 || (!forward && (k.a < t + 1 || k.b < t + 1))) {
                     break;
                 }
+                --steps;
                 const uint64_t xa = forward ? k.a + k.length + t : k.a - 1 - t;
                 const uint64_t xb = forward ? k.b + k.length + t : k.b - 1 - t;
                 const int byte = rb.at(xb);
@@ -438,9 +467,6 @@ bool slide_gaps_to_blocks(int fd_a, int fd_b, std::vector<piece> &pieces,
                 }
                 slide_b = next_b;
                 slide_a = next_a;
-                if (t > uint64_t{1} << 20) {
-                    break; // a block grows on its own within its gaps; this is for the edges
-                }
             }
             // Applies the slides found.
             const auto apply = [&](const gap_at &g, uint64_t slide) {
@@ -480,9 +506,9 @@ task_result<named_alignment> align_and_name(int fd_a, int fd_b, const task_progr
     named_alignment out;
     const uint64_t size_a = file_size_now(fd_a);
     const uint64_t size_b = file_size_now(fd_b);
-    out.blocks = name_blocks(fd_a, fd_b, size_a, size_b, pieces.value, candidates);
+    out.blocks = name_blocks(fd_a, fd_b, size_a, size_b, pieces.value, candidates, true);
     if (slide_gaps_to_blocks(fd_a, fd_b, pieces.value, out.blocks)) {
-        out.blocks = name_blocks(fd_a, fd_b, size_a, size_b, pieces.value, candidates);
+        out.blocks = name_blocks(fd_a, fd_b, size_a, size_b, pieces.value, candidates, true);
     }
     out.pieces = std::move(pieces.value);
     return {task_outcome::finished, std::move(out)};
