@@ -412,9 +412,9 @@ bool slide_gaps_to_blocks(int fd_a, int fd_b, std::vector<piece> &pieces,
             if (!gb.found || (moved && !ga.found)) {
                 continue;
             }
-            // A piece between the two gaps may be moved over at both of
-            // its ends: one end by each gap.
-            // Slides of each gap, in bytes, as the block goes on byte by byte.
+            // Slides of each gap, in bytes, as the block goes on byte by byte
+            // (a piece between the two gaps may be moved over at both of its
+            // ends, one end by each gap).
             uint64_t slide_b = 0;
             uint64_t slide_a = 0;
             for (uint64_t t = 0;; ++t) {
