@@ -124,15 +124,19 @@ TEST(PartsOfRealFiles, ListingNamesTheSectionsOfACompiledProgram) {
 
 TEST(PartsOfRealFiles, ListingNamesTarMembersInEachFormat) {
     temp_dir dir;
-    sh(dir, "mkdir -p d && printf 'alpha contents\\n' > d/a.txt && printf 'bravo contents\\n' > "
-            "d/b.txt");
+    // A path longer than a header's name field: ustar splits it into its
+    // prefix, GNU writes a long-name header before, pax an extended header.
+    const std::string deep = "d/" + std::string(70, 'x') + "/" + std::string(40, 'y');
+    sh(dir, "mkdir -p " + deep + " && printf 'alpha contents\\n' > d/a.txt");
     const std::string same = "--mtime=2020-01-01 --owner=0 --group=0 --numeric-owner --sort=name";
     for (const std::string format : {"ustar", "gnu", "pax"}) {
-        sh(dir, "printf 'bravo contents\\n' > d/b.txt && tar --format=" + format + " " + same +
+        sh(dir, "printf 'bravo contents\\n' > " + deep + "/b.txt && tar --format=" + format + " " +
+                    same +
                     " --pax-option=delete=atime,delete=ctime -cf one.tar d 2>/dev/null || "
                     "tar --format=" +
                     format + " " + same + " -cf one.tar d");
-        sh(dir, "printf 'BRAVO contents\\n' > d/b.txt && tar --format=" + format + " " + same +
+        sh(dir, "printf 'BRAVO contents\\n' > " + deep + "/b.txt && tar --format=" + format + " " +
+                    same +
                     " --pax-option=delete=atime,delete=ctime -cf two.tar d 2>/dev/null || "
                     "tar --format=" +
                     format + " " + same + " -cf two.tar d");
@@ -141,7 +145,9 @@ TEST(PartsOfRealFiles, ListingNamesTarMembersInEachFormat) {
         ASSERT_NE(at, std::string::npos) << format;
         const run_result r = run_plain({"--list", "--parts", a, dir.path("two.tar")});
         EXPECT_EQ(r.status, 1) << format;
-        EXPECT_EQ(line_at(r.out, at), hex(at) + " 5 d/b.txt d/b.txt") << format << "\n" << r.out;
+        EXPECT_EQ(line_at(r.out, at), hex(at) + " 5 " + deep + "/b.txt " + deep + "/b.txt")
+            << format << "\n"
+            << r.out;
     }
 }
 

@@ -69,7 +69,8 @@ std::string count_text(uint64_t n, const char *one, const char *many) {
 }
 
 bool byte_source::read(uint64_t offset, void *out, size_t n) {
-    if (offset > size || n > size - offset) {
+    if (offset > size || n > size - offset ||
+        (stop != nullptr && stop->load(std::memory_order_relaxed))) {
         return false;
     }
     if (n == 0) {
@@ -130,8 +131,11 @@ bool parts_builder::add(uint64_t offset, uint64_t length, std::string_view name)
 
 parts_table parts_builder::finish(std::string kind) {
     std::vector<file_part> &parts = table.parts;
-    std::stable_sort(parts.begin(), parts.end(),
-                     [](const file_part &x, const file_part &y) { return x.offset < y.offset; });
+    const auto before = [](const file_part &x, const file_part &y) { return x.offset < y.offset; };
+    // Most readers find their parts in order already.
+    if (!std::is_sorted(parts.begin(), parts.end(), before)) {
+        std::stable_sort(parts.begin(), parts.end(), before);
+    }
     // A part that starts inside the one before keeps only what lies after it.
     std::vector<file_part> kept;
     kept.reserve(parts.size());
@@ -184,14 +188,14 @@ std::string_view part_at(const parts_table &table, uint64_t offset) {
     return p != nullptr ? part_name(table, *p) : "outside any part";
 }
 
-parts_table read_parts(int fd, uint64_t size) {
+parts_table read_parts(int fd, uint64_t size, const std::atomic<bool> *stop) {
     using reader = bool (*)(byte_source &, parts_builder &, std::string &);
     // The formats with a mark of their own at the start come first; the
     // disk tables, whose mark is two bytes, last.
     const reader readers[] = {read_elf_parts, read_png_parts, read_zip_parts, read_tar_parts,
                               read_disk_parts};
     for (const reader r : readers) {
-        byte_source bytes{fd, size, {}, 0, 65536};
+        byte_source bytes{fd, size, {}, 0, 65536, stop};
         parts_builder out;
         out.file_size = size;
         std::string kind;
