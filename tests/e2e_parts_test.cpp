@@ -224,6 +224,14 @@ TEST(PartsOfRealFiles, TheViewerNamesThePartsOfEachRegion) {
     ASSERT_TRUE(t.wait_until([&] { return t.row_text(16).find(" aligned") != std::string::npos; }));
     EXPECT_NE(t.row_text(16).find(" prog .rodata "), std::string::npos) << t.row_text(16);
     EXPECT_NE(t.row_text(16).find(" prog2 aligned .rodata "), std::string::npos) << t.row_text(16);
+    // "p" and "n" along the alignment name each region's part too.
+    t.press("p");
+    const std::string back = bottom_text(t);
+    EXPECT_EQ(back.substr(0, 15), "Region 1 of 2: ") << back;
+    EXPECT_TRUE(ends_with(back, " in ELF header")) << back;
+    t.press("n");
+    const std::string on = bottom_text(t);
+    EXPECT_TRUE(ends_with(on, " in .rodata")) << on;
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
 
@@ -234,6 +242,19 @@ TEST(PartsOfRealFiles, TheViewerNamesThePartsOfEachRegion) {
     wide.press("i");
     const std::string verdict = bottom_text(wide);
     EXPECT_TRUE(ends_with(verdict, " | first in ELF header")) << verdict;
+    // Along the alignment as well, after its counts.
+    wide.press("a");
+    ASSERT_TRUE(wide.wait_until([&] {
+        bool names = false;
+        for (int row = 0; row < 30; ++row) {
+            names = names || wide.row_text(row).find(" prog2 aligned ") != std::string::npos;
+        }
+        return names;
+    }));
+    wide.press("i");
+    const std::string aligned = bottom_text(wide);
+    EXPECT_EQ(aligned.substr(0, 11), "Aligned in ") << aligned;
+    EXPECT_TRUE(ends_with(aligned, " | first in ELF header")) << aligned;
     wide.press("h");
     bool kinds = false;
     for (int row = 2; row < 28; ++row) {
