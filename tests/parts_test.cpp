@@ -377,6 +377,14 @@ TEST(Parts, HostileNumbersStayInsideTheFile) {
     put_le(e, 176 + 128 + 32, UINT64_MAX, 8);    // .data's size: to the file's end
     EXPECT_EQ(rows(parts_of(e)), (std::vector<std::string>{
                                      "0 64 ELF header", "64 56 program headers", "136 360 .data"}));
+    // Section links in a loop, each section's info itself: nothing follows
+    // them, the parts are as without.
+    bytes loop = elf(true, false);
+    for (size_t i = 1; i < 5; ++i) {
+        put_le(loop, 176 + i * 64 + 40, i % 4 + 1, 4); // sh_link: 1 -> 2 -> 3 -> 4 -> 1
+        put_le(loop, 176 + i * 64 + 44, i, 4);         // sh_info: itself
+    }
+    EXPECT_EQ(rows(parts_of(loop)), rows(parts_of(elf(true, false))));
     bytes names = elf(true, false);
     put_le(names, 62, 999, 2); // e_shstrndx
     EXPECT_EQ(part_at(parts_of(names), 144), "section 4");

@@ -109,6 +109,32 @@ bool byte_source::read(uint64_t offset, void *out, size_t n) {
     return true;
 }
 
+const uint8_t *byte_source::peek(uint64_t offset, size_t n) {
+    if (offset >= window_at && offset - window_at <= window.size() &&
+        n <= window.size() - (offset - window_at) &&
+        (stop == nullptr || !stop->load(std::memory_order_relaxed))) {
+        return window.data() + (offset - window_at);
+    }
+    if (offset > size || n > size - offset ||
+        (stop != nullptr && stop->load(std::memory_order_relaxed))) {
+        return nullptr;
+    }
+    window.resize(
+        static_cast<size_t>(std::min<uint64_t>(std::max(window_limit, n), size - offset)));
+    size_t done = 0;
+    while (done < window.size()) {
+        const ssize_t got = pread(fd, window.data() + done, window.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (got <= 0) {
+            window.clear();
+            return nullptr;
+        }
+        done += static_cast<size_t>(got);
+    }
+    window_at = offset;
+    return window.data();
+}
+
 bool parts_builder::add(uint64_t offset, uint64_t length, std::string_view name) {
     if (table.cut) {
         return false;

@@ -97,6 +97,10 @@ struct byte_source {
     // Copies n bytes at offset into out; false when they are not all in the
     // file or cannot be read.
     bool read(uint64_t offset, void *out, size_t n);
+    // The n bytes at offset, through the window (brought there when they
+    // are not in it), valid until the next read or peek; nullptr when they
+    // are not all in the file or cannot be read.
+    const uint8_t *peek(uint64_t offset, size_t n);
 };
 
 // Collects parts as a reader finds them; `finish` sorts them, trims

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstring>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ---- tar by hand -----------------------------------------------------------
 
@@ -41,18 +44,16 @@ bool tar_number(const uint8_t *field, size_t n, uint64_t &value) {
         }
         return true;
     }
+    // At most 12 octal digits: 36 bits, no overflow.
     size_t i = 0;
     while (i < n && (field[i] == ' ' || field[i] == 0)) {
         ++i;
     }
-    bool digits = false;
-    for (; i < n && field[i] >= '0' && field[i] <= '7'; ++i) {
-        if (value >> 61 != 0) {
-            return false;
-        }
-        value = (value << 3) | (field[i] - '0');
-        digits = true;
+    const size_t start = i;
+    for (; i < n && static_cast<uint8_t>(field[i] - '0') < 8; ++i) {
+        value = (value << 3) | static_cast<uint64_t>(field[i] - '0');
     }
+    const bool digits = i > start;
     for (; i < n; ++i) {
         if (field[i] != ' ' && field[i] != 0) {
             return false;
@@ -69,9 +70,20 @@ bool tar_header(const uint8_t *h) {
     if (!tar_number(h + 148, 8, stored)) {
         return false;
     }
-    // Summed whole eight bytes at a time, four 16-bit sums in a word (64
-    // words of two bytes at most 255 each cannot carry out of them), then
-    // the field taken out and eight spaces put in.
+    // Summed whole, then the field taken out and eight spaces put in: 16
+    // bytes an instruction where SSE2 is, else eight at a time, four 16-bit
+    // sums in a word (64 words of two bytes at most 255 each cannot carry
+    // out of them).
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (size_t i = 0; i < TAR_BLOCK; i += 16) {
+        sums = _mm_add_epi64(
+            sums, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i)), zero));
+    }
+    auto sum = static_cast<uint32_t>(_mm_cvtsi128_si64(sums) +
+                                     _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
     constexpr uint64_t EVEN = 0x00ff00ff00ff00ff;
     uint64_t lanes = 0;
     for (size_t i = 0; i < TAR_BLOCK; i += 8) {
@@ -81,6 +93,7 @@ bool tar_header(const uint8_t *h) {
     }
     auto sum = static_cast<uint32_t>((lanes & 0xffff) + ((lanes >> 16) & 0xffff) +
                                      ((lanes >> 32) & 0xffff) + (lanes >> 48));
+#endif
     for (size_t i = 148; i < 156; ++i) {
         sum -= h[i];
     }
@@ -95,10 +108,10 @@ bool tar_header(const uint8_t *h) {
     return static_cast<int64_t>(stored) == signed_sum;
 }
 
-// A NUL-ended field as text.
-std::string tar_text(const uint8_t *field, size_t n) {
+// Appends a NUL-ended field.
+void append_text(std::string &to, const uint8_t *field, size_t n) {
     const auto *c = reinterpret_cast<const char *>(field);
-    return std::string(c, strnlen(c, n));
+    to.append(c, strnlen(c, n));
 }
 
 // The path in a pax record block ("LENGTH path=VALUE\n" among others), and
@@ -147,8 +160,13 @@ bool read_tar_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
     std::string long_path; // from a GNU long name or a pax block, for the next member
     uint64_t pax_size = UINT64_MAX;
     std::string block;
-    uint8_t h[TAR_BLOCK];
-    while (bytes.read(at, h, TAR_BLOCK)) {
+    std::string name; // the member's, and its header's, kept between members
+    std::string header_name;
+    for (;;) {
+        const uint8_t *h = bytes.peek(at, TAR_BLOCK);
+        if (h == nullptr) {
+            break;
+        }
         if (!tar_header(h)) {
             break; // the end (a block of zeros), or damage: the members before it stand
         }
@@ -187,17 +205,20 @@ bool read_tar_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
             size = pax_size;
         }
         ++members;
-        std::string name = long_path;
+        name = long_path;
         if (name.empty()) {
             // The POSIX prefix, when there is one, before the name.
-            const bool posix = memcmp(h + 257, "ustar\0", 6) == 0;
-            name = posix && h[345] != 0 ? tar_text(h + 345, 155) + "/" + tar_text(h, 100)
-                                        : tar_text(h, 100);
+            if (memcmp(h + 257, "ustar\0", 6) == 0 && h[345] != 0) {
+                append_text(name, h + 345, 155);
+                name += '/';
+            }
+            append_text(name, h, 100);
             if (name.empty()) {
-                name = "member " + std::to_string(members);
+                name = "member ";
+                name += std::to_string(members);
             }
         }
-        std::string header_name = "header of ";
+        header_name = "header of ";
         header_name += name;
         // A member that finds the table full is not counted: the kind tells
         // how many members the parts hold.
@@ -219,7 +240,8 @@ bool read_tar_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
     if (members == 0) {
         return false;
     }
-    kind = "tar, " + count_text(members, "member", "members");
+    kind = "tar, ";
+    kind += count_text(members, "member", "members");
     return true;
 }
 
