@@ -407,6 +407,12 @@ TEST(Parts, HostileNumbersStayInsideTheFile) {
     EXPECT_EQ(parts_of(g).parts.size(), 6u);
     put_le(g, 512 + 80, 0xffffffff, 4);
     EXPECT_FALSE(parts_of(g).structured);
+    // Entries of 2 GiB each, even none of them: no GPT (such an entry was
+    // once allocated, whatever the count).
+    bytes sized = gpt();
+    put_le(sized, 512 + 80, 0, 4);
+    put_le(sized, 512 + 84, 0x80000000, 4);
+    EXPECT_FALSE(parts_of(sized).structured);
 }
 
 TEST(Parts, TarHeadersOfEachKind) {
