@@ -25,6 +25,9 @@ constexpr uint64_t TAR_BLOCK = 512;
 // The longest pax record block or GNU long name read for a member's name;
 // a longer one is stepped over and the header's own name stands.
 constexpr uint64_t TAR_NAME_DATA = 65536;
+// A member has a few headers of names and attributes before its own; a run
+// of more is damage, not a walk through a whole file of them.
+constexpr int TAR_EXTENSIONS_LIMIT = 16;
 
 // A number field: octal digits between spaces and NULs, or base-256 when
 // its first byte has the high bit (a negative one is damage). False when
@@ -159,6 +162,7 @@ bool read_tar_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
     uint64_t first = 0;    // the first header of the member being read (pax, long names)
     std::string long_path; // from a GNU long name or a pax block, for the next member
     uint64_t pax_size = UINT64_MAX;
+    int extensions = 0; // headers of names and attributes before the member's own
     std::string block;
     std::string name; // the member's, and its header's, kept between members
     std::string header_name;
@@ -184,7 +188,7 @@ bool read_tar_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
         const uint64_t left = bytes.size - data; // a whole block was read: data <= size
         if (type == 'L' || type == 'x' || type == 'X' || type == 'K' || type == 'g') {
             // A header for the member that follows: its name, or attributes.
-            if (size > left) {
+            if (size > left || ++extensions > TAR_EXTENSIONS_LIMIT) {
                 break;
             }
             if ((type == 'L' || type == 'x' || type == 'X') && size <= TAR_NAME_DATA) {
@@ -232,6 +236,7 @@ bool read_tar_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
         }
         at = data + (size + TAR_BLOCK - 1) / TAR_BLOCK * TAR_BLOCK; // size <= left: no wrap
         first = at;
+        extensions = 0;
         long_path.clear();
         pax_size = UINT64_MAX;
         // Headers close together come in one read; far apart, one block each.
