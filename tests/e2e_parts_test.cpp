@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -148,6 +149,19 @@ TEST(PartsOfRealFiles, ListingNamesTarMembersInEachFormat) {
         EXPECT_EQ(line_at(r.out, at), hex(at) + " 5 " + deep + "/b.txt " + deep + "/b.txt")
             << format << "\n"
             << r.out;
+        // Beside a stream, which has no parts, the file keeps its own, and
+        // its bytes are compared as they are.
+        const std::string b = dir.path("two.tar");
+        const run_result from_pipe =
+            run_plain({"--list", "--parts", "-", b}, false, {}, contents(a));
+        EXPECT_EQ(std::count(from_pipe.out.begin(), from_pipe.out.end(), '\n'),
+                  std::count(r.out.begin(), r.out.end(), '\n'))
+            << from_pipe.out;
+        EXPECT_EQ(line_at(from_pipe.out, at), hex(at) + " 5 - " + deep + "/b.txt") << format << "\n"
+                                                                                   << from_pipe.out;
+        const run_result to_pipe = run_plain({"--list", "--parts", a, "-"}, false, {}, contents(b));
+        EXPECT_EQ(line_at(to_pipe.out, at), hex(at) + " 5 " + deep + "/b.txt -") << format << "\n"
+                                                                                 << to_pipe.out;
     }
 }
 

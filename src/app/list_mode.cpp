@@ -82,19 +82,23 @@ struct parts_reading {
     std::thread thread;
 
     // Starts reading the parts of the files open as fd_a and fd_b; -1 for a
-    // side that is a stream, which has none.
+    // side that is a stream, which has none. Their sizes are taken here:
+    // finding one moves the file's position, which the thread must leave
+    // alone (a file beside a stream is read from its position).
     parts_reading(int fd_a, int fd_b) {
-        const auto read_side = [this](int fd) {
-            return fd < 0 ? parts_table{} : read_parts(fd, file_size_now(fd), &stop);
+        const uint64_t size_a = fd_a < 0 ? 0 : file_size_now(fd_a);
+        const uint64_t size_b = fd_b < 0 ? 0 : file_size_now(fd_b);
+        const auto read_side = [this](int fd, uint64_t size) {
+            return fd < 0 ? parts_table{} : read_parts(fd, size, &stop);
         };
         try {
-            thread = std::thread([this, fd_a, fd_b, read_side] {
-                tables.first = read_side(fd_a);
-                tables.second = read_side(fd_b);
+            thread = std::thread([=, this] {
+                tables.first = read_side(fd_a, size_a);
+                tables.second = read_side(fd_b, size_b);
             });
         } catch (const std::system_error &) {
             // No thread to be had: read here and now.
-            tables = {read_side(fd_a), read_side(fd_b)};
+            tables = {read_side(fd_a, size_a), read_side(fd_b, size_b)};
         }
     }
     parts_reading(const parts_reading &) = delete;
