@@ -351,7 +351,7 @@ bool read_zip_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
         return false;
     }
     // The directory is read in order through its own window; the local
-    // headers, far apart, through a small one.
+    // headers through another, sized for how far apart they lie.
     byte_source local{bytes.fd, bytes.size, {}, 0, 1024, bytes.stop};
     uint64_t entries = 0;
     std::vector<uint8_t> fields(65535 * 2);
@@ -375,9 +375,14 @@ bool read_zip_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
         zip64_values(fields.data() + name_size, extra_size, size, csize, offset);
         std::string name(reinterpret_cast<const char *>(fields.data()), name_size);
         if (name.empty()) {
-            name = "entry " + std::to_string(entries);
+            name = "entry ";
+            name += std::to_string(entries);
         }
         at += entry_size;
+        // Small entries lie close together: one read brings the local
+        // headers of many; a large one's next header is far, so only a
+        // small window is read around this one.
+        local.window_limit = csize < 16384 ? 65536 : 1024;
         uint8_t l[30];
         if (!local.read(offset, l, 30) || memcmp(l, "PK\3\4", 4) != 0) {
             continue; // an entry whose local header is not where it says has no parts
