@@ -162,9 +162,9 @@ parts_table parts_builder::finish(std::string kind) {
     if (!std::is_sorted(parts.begin(), parts.end(), before)) {
         std::stable_sort(parts.begin(), parts.end(), before);
     }
-    // A part that starts inside the one before keeps only what lies after it.
-    std::vector<file_part> kept;
-    kept.reserve(parts.size());
+    // A part that starts inside the one before keeps only what lies after
+    // it; the parts kept move down in place.
+    size_t kept = 0;
     uint64_t end = 0;
     for (file_part p : parts) {
         const uint64_t p_end = p.offset + p.length; // within the file: cannot wrap
@@ -175,16 +175,18 @@ parts_table parts_builder::finish(std::string kind) {
             p.length = p_end - end;
             p.offset = end;
         }
-        kept.push_back(p);
+        parts[kept++] = p;
         end = p_end;
     }
-    parts.swap(kept);
+    parts.resize(kept);
     parts.shrink_to_fit();
     table.names.shrink_to_fit();
     table.structured = true;
     table.kind = std::move(kind);
     if (table.cut) {
-        table.kind += ", cut at " + std::to_string(table.parts.size()) + " parts";
+        table.kind += ", cut at ";
+        table.kind += std::to_string(table.parts.size());
+        table.kind += " parts";
     }
     return std::move(table);
 }
