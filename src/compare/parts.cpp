@@ -143,6 +143,12 @@ bool parts_builder::add(uint64_t offset, uint64_t length, std::string_view name)
         return true;
     }
     name = name.substr(0, PART_NAME_LIMIT);
+    if (table.parts.capacity() == 0) {
+        // Room for the bound at once: memory only counts where it is
+        // written, and growing would copy the table again and again.
+        table.parts.reserve(PARTS_LIMIT);
+        table.names.reserve(PART_NAME_BYTES);
+    }
     if (table.parts.size() >= PARTS_LIMIT || table.names.size() + name.size() > PART_NAME_BYTES) {
         table.cut = true;
         return false;
@@ -179,8 +185,13 @@ parts_table parts_builder::finish(std::string kind) {
         end = p_end;
     }
     parts.resize(kept);
-    parts.shrink_to_fit();
-    table.names.shrink_to_fit();
+    // A table far from its bound gives the rest of the room back.
+    if (parts.size() < PARTS_LIMIT / 2) {
+        parts.shrink_to_fit();
+    }
+    if (table.names.size() < PART_NAME_BYTES / 2) {
+        table.names.shrink_to_fit();
+    }
     table.structured = true;
     table.kind = std::move(kind);
     if (table.cut) {
