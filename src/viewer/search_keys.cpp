@@ -91,21 +91,27 @@ after_key tell_comparison(viewer_state &state, loop_context &loop) {
     const uint64_t size_a = file_size_now(fileno(state.side_a->stream));
     const uint64_t size_b = file_size_now(fileno(state.side_b->stream));
     const pairing &b = index.b_pairing;
+    std::vector<std::string> forms;
+    // Where the first difference lies in each file: through the alignment,
+    // or the shift.
+    uint64_t first_a = index.counts.first;
+    uint64_t first_b = shifted_offset(first_a, state.shift);
     if (b.spelt_out()) {
         const aligned_pairing &p = *state.alignment;
-        set_message(state, alignment_text(p.pieces, counts_of(*b.stretches, p.pieces, index.counts),
-                                          named_bytes(p.blocks), moved_away_bytes(p.blocks), size_a,
-                                          size_b));
-        return after_key::redraw;
+        forms = alignment_text(p.pieces, counts_of(*b.stretches, p.pieces, index.counts),
+                               named_bytes(p.blocks), moved_away_bytes(p.blocks), size_a, size_b);
+        const position_sides at = sides_at(*b.stretches, index.counts.first);
+        first_a = at.a;
+        first_b = at.b;
+    } else {
+        forms = verdict_text(index.counts, b.shift, size_a, size_b);
     }
-    std::vector<std::string> forms = verdict_text(index.counts, b.shift, size_a, size_b);
-    if (state.index->counts.regions > 0) {
+    if (index.counts.regions > 0) {
         // The first difference's part, kept ahead of the verdict's words: each
         // form with it, then the same forms without it.
-        const uint64_t first = state.index->counts.first;
         const std::string part =
-            part_suffix(state.side_a->parts, first, state.side_a->size, state.side_b->parts,
-                        shifted_offset(first, state.shift), state.side_b->size, PART_ROOM);
+            part_suffix(state.side_a->parts, first_a, state.side_a->size, state.side_b->parts,
+                        first_b, state.side_b->size, PART_ROOM);
         if (!part.empty()) {
             std::vector<std::string> with;
             for (const std::string &form : forms) {
