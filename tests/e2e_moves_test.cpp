@@ -5,17 +5,25 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// p m q against p q' m, plain, c: m moved from after p to after q; 3 bytes
+// inserted plainly into q; 100 bytes inserted plainly and then a copy of p's
+// bytes 1000 to 4000.
+const std::string P = random_bytes(300000, 1);
+const std::string M = random_bytes(50000, 2);
+const std::string Q = random_bytes(400000, 3);
+const std::string PLAIN = random_bytes(100, 4);
+const std::string MOVED_A = P + M + Q;
+const std::string MOVED_B =
+    P + Q.substr(0, 100000) + "xyz" + Q.substr(100000) + M + PLAIN + P.substr(1000, 3000);
+
+} // namespace
+
 TEST(ListMoves, MovedAndCopiedBlocksGetAFifthAndSixthField) {
     temp_dir dir;
-    const std::string p = random_bytes(300000, 1);
-    const std::string m = random_bytes(50000, 2);
-    const std::string q = random_bytes(400000, 3);
-    const std::string plain = random_bytes(100, 4);
-    // m moved from after p to after q; 3 bytes inserted plainly; 100 bytes
-    // inserted plainly and then a copy of p's bytes 1000 to 4000.
-    const std::string a = dir.file("a", p + m + q);
-    const std::string b = dir.file("b", p + q.substr(0, 100000) + "xyz" + q.substr(100000) + m +
-                                            plain + p.substr(1000, 3000));
+    const std::string a = dir.file("a", MOVED_A);
+    const std::string b = dir.file("b", MOVED_B);
     const run_result r = run_plain({"--list", "--align", a, b});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "0x493e0 50000 0x493e0 0 moved-to 0xaae63\n"
@@ -25,8 +33,8 @@ TEST(ListMoves, MovedAndCopiedBlocksGetAFifthAndSixthField) {
                      "0xb71b0 0 0xb7217 3000 copy-of 0x3e8\n");
     EXPECT_EQ(r.err, "");
     // Nothing is named where the inserted bytes are new.
-    const std::string c = dir.file("c", p + plain + m);
-    const run_result n = run_plain({"--list", "--align", dir.file("d", p + m), c});
+    const std::string c = dir.file("c", P + PLAIN + M);
+    const run_result n = run_plain({"--list", "--align", dir.file("d", P + M), c});
     EXPECT_EQ(n.out, "0x493e0 0 0x493e0 100\n");
 }
 
@@ -245,13 +253,8 @@ TEST(ViewerMoves, APlainPartBetweenNamedOnesIsARegionOfItsOwn) {
     // The pair of the listing's test above: B's inserted bytes after q are
     // m (moved), 100 new bytes, then a copy; five lines, five regions.
     temp_dir dir;
-    const std::string p = random_bytes(300000, 1);
-    const std::string m = random_bytes(50000, 2);
-    const std::string q = random_bytes(400000, 3);
-    const std::string plain = random_bytes(100, 4);
-    const std::string a = dir.file("a", p + m + q);
-    const std::string b = dir.file("b", p + q.substr(0, 100000) + "xyz" + q.substr(100000) + m +
-                                            plain + p.substr(1000, 3000));
+    const std::string a = dir.file("a", MOVED_A);
+    const std::string b = dir.file("b", MOVED_B);
     term_session t({"--align", a, b}, 24, 80);
     wait_first_screen(t);
     ASSERT_TRUE(t.wait_until([&] {
