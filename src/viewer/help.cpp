@@ -90,7 +90,7 @@ void draw_help(screen_frame &frame, const viewer_state &state) {
     const std::vector<std::string> lines =
         help_lines(state.side_a->size, state.side_b->size, state.map.cell_size,
                    state.map.long_cells, state.shift,
-                   state.index && state.index->b_pairing == source_of(state).b_pairing
+                   state.index && state.index->b_pairing == pairing_of(state)
                        ? std::optional<uint64_t>(state.index->counts.regions)
                        : std::nullopt,
                    state.side_a->parts.kind, state.side_b->parts.kind, state.monochrome);

@@ -102,7 +102,12 @@ struct viewer_state {
 
 // ---- set-up and event loop -------------------------------------------------
 
-// Both files of the viewer as every comparison reads them: B through the shift.
+// How the positions shown pair A's offsets with B's: the shift, or the
+// alignment's stretches while it is shown. Every key and drawing asks it
+// rather than which view is shown.
+pairing pairing_of(const viewer_state &state);
+
+// Both files of the viewer as every comparison reads them: B through the pairing.
 pair_source source_of(const viewer_state &state);
 
 // Sets the bottom bar's message from its forms, longest first: the bar
