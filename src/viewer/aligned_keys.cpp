@@ -43,7 +43,7 @@ bool alignment_current(const viewer_state &state) {
 } // namespace
 
 after_key toggle_alignment(viewer_state &state, loop_context &loop) {
-    if (state.aligned) {
+    if (pairing_of(state).spelt_out()) {
         leave_alignment(state);
         return after_key::rebuild;
     }

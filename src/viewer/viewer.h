@@ -93,7 +93,9 @@ struct viewer_state {
     // Where each file has been found to stop delivering since the last map
     // build; learned by any reading, drawing included, hence mutable.
     mutable known_ends ends;
-    bool aligned = false; // the aligned view: top_offset and max_size count positions
+    // The alignment's pairing is shown: top_offset and max_size count its
+    // positions. Read through pairing_of, never to choose how to compare.
+    bool aligned = false;
     std::shared_ptr<aligned_pairing>
         alignment;           // the last alignment made, kept while the files stay
     bool monochrome = false; // no colours: the map's cells carry characters
