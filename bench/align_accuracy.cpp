@@ -1,8 +1,12 @@
 // How closely the alignment lines pairs up, against a byte-level diff of the
-// same pair (GNU diff over one-byte-per-line dumps), and its time against
-// `cmp -l` on a 256 MiB pair, measured in the same run. The pairs are made
-// here: planted edits of random files, repeats, a block swap, two builds of
-// a small program. Prints figures and ratios; asserts nothing.
+// same pair (GNU diff over one-byte-per-line dumps); which moved and copied
+// blocks it names, against those planted; and its time and memory on a
+// 1 GiB pair, against `cmp -l` and against the alignment without naming,
+// measured in the same run. Generated cases (planted edits of random files,
+// repeats, a block swap) are made here; real pairs (builds of programs,
+// releases of a library from the archive, images, a tar archive, an ext4
+// image) and the 1 GiB pair by bench/pairs. Prints figures and ratios;
+// asserts nothing.
 #include "alignment.h"
 #include "diff_index.h"
 #include "named_blocks.h"
@@ -11,9 +15,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -23,8 +30,9 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 std::string dir;
 
+// A file of the run's directory, or a path as it is.
 std::string path(const std::string &name) {
-    return dir + "/" + name;
+    return name.starts_with('/') ? name : dir + "/" + name;
 }
 
 std::string noise(size_t n, uint64_t seed) {
@@ -132,36 +140,6 @@ std::string repeated(const std::string &unit, size_t n) {
     return s;
 }
 
-// Two builds of a small C program, the second with a function added
-// before another: compiled without optimisation, as the pair was found.
-void program_pair() {
-    for (const bool second : {false, true}) {
-        FILE *c = fopen(path(second ? "prog_b.c" : "prog_a.c").c_str(), "w");
-        fprintf(c, "#include <stdio.h>\n#include <string.h>\n");
-        if (second) {
-            fprintf(c, "static int added(int x) { int y = x * 7 + 3; for (int i = 0; i < x; "
-                       "++i) y ^= i << 2; return y; }\n");
-        }
-        fprintf(c,
-                "static int count(const char *s, char c) { int n = 0; for (; *s; ++s) n += "
-                "*s == c; return n; }\n"
-                "static void show(const char *s) { printf(\"%%s: %%zu %%d\\n\", s, "
-                "strlen(s), count(s, 'a')); }\n"
-                "int main(int argc, char **argv) {\n"
-                "    int total = 0;\n"
-                "    for (int i = 1; i < argc; ++i) { show(argv[i]); total += count(argv[i], "
-                "'e'); }\n"
-                "    printf(\"%%d\\n\", total%s);\n"
-                "    return 0;\n"
-                "}\n",
-                second ? " + added(argc)" : "");
-        fclose(c);
-    }
-    shell("cc -O0 -o '" + path("prog_a") + "' '" + path("prog_a.c") + "'");
-    shell("cc -O0 -o '" + path("prog_b") + "' '" + path("prog_b.c") + "'");
-    shell("cc -O2 -static -o '" + path("prog_static") + "' '" + path("prog_a.c") + "'");
-}
-
 // Of `trials` single insertions and removals at random places of a random
 // file, how many the alignment finds at their exact offsets.
 void planted_edits(int trials, const std::string &program = "") {
@@ -210,24 +188,246 @@ void planted_edits(int trials, const std::string &program = "") {
            program.empty() ? "a random 200 KB file" : "a static program", exact, optimal, trials);
 }
 
-// The blocks named in a pair, one line each.
-void named_row(const char *what, const std::string &a, const std::string &b) {
-    const int fd_a = open(path(a).c_str(), O_RDONLY);
-    const int fd_b = open(path(b).c_str(), O_RDONLY);
+// A pair made by bench/pairs: what it is measured for, and what is expected.
+struct listed_pair {
+    std::string kind;
+    std::string name;
+    std::string a;
+    std::string b;
+    std::string what;
+};
+
+std::vector<listed_pair> read_pairs(const std::string &list) {
+    std::vector<listed_pair> pairs;
+    FILE *f = fopen(list.c_str(), "r");
+    if (f == nullptr) {
+        return pairs;
+    }
+    char line[4096];
+    while (fgets(line, sizeof line, f) != nullptr) {
+        std::string l(line);
+        if (!l.empty() && l.back() == '\n') {
+            l.pop_back();
+        }
+        std::vector<std::string> field;
+        std::stringstream in(l);
+        for (std::string x; std::getline(in, x, '\t');) {
+            field.push_back(x);
+        }
+        if (field.size() == 5) {
+            pairs.push_back({field[0], field[1], field[2], field[3], field[4]});
+        }
+    }
+    fclose(f);
+    return pairs;
+}
+
+// A block expected to be named: its kind, offsets (any, where unknown) and length.
+struct expected_block {
+    block_kind kind;
+    bool anywhere;
+    uint64_t a;
+    uint64_t b;
+    uint64_t length;
+};
+
+std::vector<expected_block> expected_blocks(const std::string &what) {
+    std::vector<expected_block> out;
+    std::stringstream in(what);
+    for (std::string one; std::getline(in, one, ';');) {
+        std::stringstream f(one);
+        std::string kind;
+        std::string a;
+        std::string b;
+        uint64_t length = 0;
+        if (f >> kind >> a >> b >> length) {
+            out.push_back({kind == "moved" ? block_kind::moved : block_kind::copy, a == "*",
+                           a == "*" ? 0 : std::stoull(a, nullptr, 16),
+                           b == "*" ? 0 : std::stoull(b, nullptr, 16), length});
+        }
+    }
+    return out;
+}
+
+// Whether a named block's bytes are equal on the files, read again here.
+bool block_equal(int fd_a, int fd_b, const named_block &k) {
+    std::vector<char> x(1 << 16);
+    std::vector<char> y(1 << 16);
+    for (uint64_t i = 0; i < k.length; i += x.size()) {
+        const auto n = static_cast<size_t>(std::min<uint64_t>(x.size(), k.length - i));
+        if (pread(fd_a, x.data(), n, static_cast<off_t>(k.a + i)) != static_cast<ssize_t>(n) ||
+            pread(fd_b, y.data(), n, static_cast<off_t>(k.b + i)) != static_cast<ssize_t>(n) ||
+            memcmp(x.data(), y.data(), n) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char *kind_name(block_kind kind) {
+    return kind == block_kind::moved ? "moved" : "copy";
+}
+
+// The blocks named in a pair, against those expected: for each expected
+// block, the bytes named of its kind on its diagonal overlapping it (or of
+// its kind anywhere), and the bytes named besides; each named block read
+// again to see its bytes are equal.
+void named_row(const listed_pair &p) {
+    const int fd_a = open(p.a.c_str(), O_RDONLY);
+    const int fd_b = open(p.b.c_str(), O_RDONLY);
     const auto start = clock_type::now();
     const task_result<named_alignment> r = align_and_name(fd_a, fd_b);
     const double t = std::chrono::duration<double>(clock_type::now() - start).count();
+    const std::vector<named_block> &blocks = r.value.blocks;
+    size_t unequal = 0;
+    for (const named_block &k : blocks) {
+        unequal += block_equal(fd_a, fd_b, k) ? 0u : 1u;
+    }
     close(fd_a);
     close(fd_b);
-    printf("  %s: %zu named, %.2f s\n", what, r.value.blocks.size(), t);
-    size_t shown = 0;
-    for (const named_block &k : r.value.blocks) {
-        if (++shown > 6) {
-            printf("    ...\n");
-            break;
+    printf("  %s: %zu named, %.2f s\n    planted: %s\n", p.name.c_str(), blocks.size(), t,
+           p.what.c_str());
+    std::vector<bool> used(blocks.size(), false);
+    bool all = true;
+    bool partly = false;
+    for (const expected_block &e : expected_blocks(p.what)) {
+        uint64_t found = 0;
+        size_t pieces = 0;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const named_block &k = blocks[i];
+            const bool here =
+                k.kind == e.kind && (e.anywhere || (k.b - k.a == e.b - e.a &&
+                                                    k.a < e.a + e.length && k.a + k.length > e.a));
+            if (!here) {
+                continue;
+            }
+            used[i] = true;
+            ++pieces;
+            // Where the planted block's first or last bytes equal those
+            // past its other end, it may be named as far off as that.
+            found += k.length;
         }
-        printf("    %s A 0x%" PRIx64 " B 0x%" PRIx64 " %" PRIu64 "\n",
-               k.kind == block_kind::moved ? "moved" : "copy ", k.a, k.b, k.length);
+        all = all && found * 100 >= e.length * 99;
+        partly = partly || found > 0;
+        printf("    %s of %" PRIu64 " bytes: %" PRIu64 " named, in %zu pieces\n", kind_name(e.kind),
+               e.length, found, pieces);
+    }
+    uint64_t others = 0;
+    size_t shown = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (used[i]) {
+            continue;
+        }
+        others += blocks[i].length;
+        if (++shown <= 4) {
+            printf("    also %s A 0x%" PRIx64 " B 0x%" PRIx64 " %" PRIu64 "\n",
+                   kind_name(blocks[i].kind), blocks[i].a, blocks[i].b, blocks[i].length);
+        }
+    }
+    printf("    => %s; %" PRIu64 " bytes named besides; %zu named unequal on the files\n",
+           all      ? "as planted (99 % or more of each)"
+           : partly ? "PARTLY as planted"
+                    : "NOT as planted",
+           others, unequal);
+    fflush(stdout);
+}
+
+// The seconds of processor time this process has taken so far, all threads.
+double cpu_seconds() {
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct took {
+    double wall;
+    double cpu;
+};
+
+// The time of aligning a pair in this process, with or without naming.
+took aligning(const std::string &a, const std::string &b, bool name) {
+    const int fd_a = open(a.c_str(), O_RDONLY);
+    const int fd_b = open(b.c_str(), O_RDONLY);
+    const auto start = clock_type::now();
+    const double cpu = cpu_seconds();
+    if (name) {
+        align_and_name(fd_a, fd_b);
+    } else {
+        align_files(fd_a, fd_b);
+    }
+    const took t{std::chrono::duration<double>(clock_type::now() - start).count(),
+                 cpu_seconds() - cpu};
+    close(fd_a);
+    close(fd_b);
+    return t;
+}
+
+// Runs a command through the shell: its time, its processor time and its
+// largest resident memory in KiB.
+took measured(const std::string &command, long *max_rss_kib) {
+    const auto start = clock_type::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage u {};
+    wait4(pid, &status, 0, &u);
+    if (max_rss_kib != nullptr) {
+        *max_rss_kib = u.ru_maxrss;
+    }
+    return {std::chrono::duration<double>(clock_type::now() - start).count(),
+            static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6};
+}
+
+// Time and memory on the 1 GiB pair, against cmp -l over an identical pair
+// and the alignment without naming, in this run.
+void gib_times(const listed_pair &moves, const listed_pair &same, const char *old) {
+    const std::string pair = " '" + moves.a + "' '" + moves.b + "'";
+    timed("cat" + pair + " '" + same.b + "' >/dev/null");
+    const took cmp = measured("cmp -l '" + same.a + "' '" + same.b + "'", nullptr);
+    // Other work on the machine slows either: the best of a few rounds,
+    // and the processor time beside the time that passed.
+    took plain{1e9, 1e9};
+    took named{1e9, 1e9};
+    for (int round = 0; round < 3; ++round) {
+        for (const bool name : {false, true}) {
+            const took t = aligning(moves.a, moves.b, name);
+            took &best = name ? named : plain;
+            best = {std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
+        }
+    }
+    long rss = 0;
+    const took list =
+        measured(std::string(BIVISOR_PATH) + " --list --align" + pair + " >/dev/null", &rss);
+    long rss_same = 0;
+    const took list_same = measured(std::string(BIVISOR_PATH) + " --list --align '" + same.a +
+                                        "' '" + same.b + "' >/dev/null",
+                                    &rss_same);
+    printf("\n1 GiB pairs (time passed, and processor time):\n  cmp -l over an identical pair"
+           " %.2f s (%.2f s)\n",
+           cmp.wall, cmp.cpu);
+    printf("  the pair of the moves, in this process, best of 3: aligned %.2f s (%.2f s),"
+           "\n    aligned and named %.2f s (%.2f s): %.2fx (%.2fx) (target <= 1.15)\n",
+           plain.wall, plain.cpu, named.wall, named.cpu, named.wall / plain.wall,
+           named.cpu / plain.cpu);
+    printf("  bivisor --list --align, the pair of the moves: %.2f s (%.2f s), %.2fx cmp (%.2fx),"
+           "\n    max RSS %ld MiB (the alignment's bound 64 MiB)\n",
+           list.wall, list.cpu, list.wall / cmp.wall, list.cpu / cmp.cpu, rss / 1024);
+    printf("  bivisor --list --align, the identical pair: %.2f s (%.2f s), %.2fx cmp (%.2fx),"
+           "\n    max RSS %ld MiB\n",
+           list_same.wall, list_same.cpu, list_same.wall / cmp.wall, list_same.cpu / cmp.cpu,
+           rss_same / 1024);
+    if (old != nullptr) {
+        const took before =
+            measured(std::string(old) + " --list --align" + pair + " >/dev/null", nullptr);
+        printf("  the other build: %.2f s (%.2f s), %.2fx cmp; this build takes %.2fx its time"
+               " (%.2fx) (target <= 1.15)\n",
+               before.wall, before.cpu, before.wall / cmp.wall, list.wall / before.wall,
+               list.cpu / before.cpu);
     }
     fflush(stdout);
 }
@@ -302,75 +502,33 @@ int main(int argc, char **argv) {
         save("many_b", b);
         accuracy_row("a byte inserted every 500", "many_a", "many_b");
     }
-    program_pair();
-    accuracy_row("two builds of a small C program", "prog_a", "prog_b");
+    // The real pairs and the large ones, made by bench/pairs.
+    if (shell(std::string("python3 '") + BENCH_DIR + "/pairs' '" + dir + "' --big") != 0) {
+        printf("bench/pairs failed\n");
+    }
+    const std::vector<listed_pair> pairs = read_pairs(path("pairs.txt"));
+    for (const listed_pair &p : pairs) {
+        if (p.kind == "diff") {
+            accuracy_row(p.name.c_str(), p.a, p.b);
+        }
+    }
     planted_edits(100);
-    planted_edits(100, path("prog_static"));
+    planted_edits(100, path("static_a"));
 
-    printf("\nmoved and copied blocks named (kind A B length)\n");
-    {
-        // The pair of the moves, scaled to 256 MiB: 1 MiB moved from 25 MiB
-        // to past 225 MiB, 4 KiB inserted, 64 KiB removed, and a copy of A's
-        // 64 KiB at 50 MiB appended.
-        const size_t MiB = size_t{1} << 20;
-        const std::string a = noise(256 * MiB, 20);
-        std::string b = a.substr(0, 25 * MiB) + a.substr(26 * MiB, 100 * MiB) + noise(4096, 21) +
-                        a.substr(126 * MiB, 74 * MiB) + a.substr(200 * MiB + 65536, 26 * MiB) +
-                        a.substr(25 * MiB, MiB) + a.substr(226 * MiB + 65536) +
-                        a.substr(50 * MiB, 65536);
-        save("move_a", a);
-        save("move_b", b);
-        named_row("256 MiB: one move, one copy", "move_a", "move_b");
-    }
-    {
-        const std::string p = noise(300000, 22);
-        std::string m = noise(100000, 23);
-        const std::string q = noise(400000, 24);
-        std::string changed = m;
-        for (const size_t at : {size_t{20000}, size_t{50000}, size_t{50001}, size_t{90000}}) {
-            changed[at] = static_cast<char>(changed[at] ^ 0x20);
+    printf("\nmoved and copied blocks named, against those planted (kind A B length)\n");
+    const listed_pair *moves = nullptr;
+    const listed_pair *same = nullptr;
+    for (const listed_pair &p : pairs) {
+        if (p.kind == "names") {
+            named_row(p);
+            moves = p.a.ends_with("gib_a") ? &p : moves;
+        } else if (p.kind == "time") {
+            same = &p;
         }
-        save("mc_a", p + m + q);
-        save("mc_b", p + q + changed);
-        named_row("a block moved, 4 bytes changed in it", "mc_a", "mc_b");
     }
-    {
-        save("un_a", noise(4 << 20, 25));
-        save("un_b", noise(4 << 20, 26));
-        named_row("unrelated random files (none)", "un_a", "un_b");
-        named_row("a byte inserted every 500 (none)", "many_a", "many_b");
-    }
-    named_row("two builds of a small C program", "prog_a", "prog_b");
-
-    // Time: a 256 MiB pair with a few edits of each kind, against cmp -l.
-    {
-        const uint64_t size = uint64_t{256} << 20;
-        std::string a = noise(static_cast<size_t>(size), 13);
-        std::string b = a;
-        b.replace(50 << 20, 1000, noise(1000, 15));
-        save("big_r", b); // cmp's pair: bytes replaced, few lines to print
-        b.insert(100 << 20, noise(4096, 14));
-        b.erase(200 << 20, 65536);
-        save("big_a", a);
-        save("big_b", b);
-        a.clear();
-        b.clear();
-        const std::string pair = " '" + path("big_a") + "' '" + path("big_b") + "'";
-        const std::string replaced = " '" + path("big_a") + "' '" + path("big_r") + "'";
-        timed("cat" + pair + " '" + path("big_r") + "' >/dev/null");
-        const double cmp = timed("cmp -l" + replaced + " | wc -l >/dev/null");
-        const double ours =
-            timed(std::string(BIVISOR_PATH) + " --list --align" + pair + " >/dev/null");
-        printf("\n256 MiB pair: cmp -l (bytes replaced) %.2f s, bivisor --list --align (4 KiB "
-               "inserted, 64 KiB removed) %.2f s: %.2fx cmp\n",
-               cmp, ours, ours / cmp);
-        if (old != nullptr) {
-            const double before =
-                timed(std::string(old) + " --list --align" + pair + " >/dev/null");
-            printf("  the other build: %.2f s: %.2fx cmp; this build takes %.2fx its time "
-                   "(target <= 1.15)\n",
-                   before, before / cmp, ours / before);
-        }
+    named_row({"names", "a byte inserted every 500", path("many_a"), path("many_b"), "none"});
+    if (moves != nullptr && same != nullptr) {
+        gib_times(*moves, *same, old);
     }
     shell("rm -rf '" + dir + "'");
     return 0;

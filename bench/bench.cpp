@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -742,9 +743,27 @@ run_cost run_bivisor(const std::vector<std::string> &args) {
     return cost;
 }
 
+// Changes the byte at `offset` of a file (the same call again puts it back).
+void flip_byte(const std::string &path, uint64_t offset) {
+    const int fd = open(path.c_str(), O_RDWR);
+    unsigned char c = 0;
+    if (fd < 0 || pread(fd, &c, 1, static_cast<off_t>(offset)) != 1) {
+        fprintf(stderr, "warning: cannot change %s\n", path.c_str());
+    } else {
+        c ^= 0x5a;
+        if (pwrite(fd, &c, 1, static_cast<off_t>(offset)) != 1) {
+            fprintf(stderr, "warning: cannot change %s\n", path.c_str());
+        }
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
 // `--list --parts` against `--list` over a pair: the medians of five rounds,
-// each timing both one after the other, in wall time and in CPU time (the
-// steadier figure on a shared machine).
+// each timing both one after the other, in wall time (the bound: the parts
+// are read on a thread beside the scan) and in CPU time (what the second
+// core spends on them).
 void list_row(const char *what, const std::string &a, const std::string &b) {
     std::vector<double> wall[2];
     std::vector<double> cpu[2];
@@ -761,19 +780,48 @@ void list_row(const char *what, const std::string &a, const std::string &b) {
     snprintf(label, sizeof label, "%s, wall (s)", what);
     row(label, median(wall[1]), median(wall[0]), "s", 1.05);
     snprintf(label, sizeof label, "%s, CPU (s)", what);
-    row(label, median(cpu[1]), median(cpu[0]), "s", 1.05);
+    printf("%-44s %10.3f %10.3f s   ratio %.2f (both cores)\n", label, median(cpu[1]),
+           median(cpu[0]), median(cpu[1]) / median(cpu[0]));
+    fflush(stdout);
 }
 
+// The largest of a few big shared libraries this system may have, or empty.
+std::string system_library() {
+    std::string best;
+    off_t best_size = 0;
+    for (const char *path :
+         {"/usr/lib/x86_64-linux-gnu/libLLVM-15.so.1", "/usr/lib/x86_64-linux-gnu/libLLVM-14.so.1",
+          "/usr/lib/llvm-14/lib/libclang-cpp.so.14", "/usr/lib/x86_64-linux-gnu/libicudata.so.72.1",
+          "/usr/lib/x86_64-linux-gnu/libc.so.6"}) {
+        struct stat st {};
+        if (stat(path, &st) == 0 && st.st_size > best_size) {
+            best = path;
+            best_size = st.st_size;
+        }
+    }
+    return best;
+}
+
+// Each pair differs in one byte near its end, so that the listing writes a
+// line and waits for the parts of both files to name it.
 void parts_figures(temp_dir &dir, const std::string &same_a, const std::string &same_b) {
     printf("\nreading parts: --list --parts against --list, median of 5 (s)\n");
     printf("%-44s %10s %10s\n", "", "--parts", "--list");
     fflush(stdout);
+    const auto near_end = [](const std::string &path) {
+        struct stat st {};
+        stat(path.c_str(), &st);
+        return static_cast<uint64_t>(st.st_size) - 4096;
+    };
+    flip_byte(same_b, near_end(same_b));
     list_row("1 GiB pair, no structure", same_a, same_b);
+    flip_byte(same_b, near_end(same_b));
     {
         const std::string tar_a = dir.path("tar_a");
         const std::string tar_b = dir.path("tar_b");
         tar_file(tar_a, 4096, 256 * 1024, 7);
         tar_file(tar_b, 4096, 256 * 1024, 7);
+        flip_byte(tar_b, near_end(tar_b));
         list_row("1 GiB tar pair, 4096 members", tar_a, tar_b);
         unlink(tar_a.c_str());
         unlink(tar_b.c_str());
@@ -783,9 +831,21 @@ void parts_figures(temp_dir &dir, const std::string &same_a, const std::string &
         const std::string elf_b = dir.path("elf_b");
         elf_file(dir, elf_a, 16384, 65536);
         elf_file(dir, elf_b, 16384, 65536);
+        flip_byte(elf_b, near_end(elf_b) - 2 * MIB); // in the last sections
         list_row("1 GiB ELF pair, 16384 sections", elf_a, elf_b);
         unlink(elf_a.c_str());
         unlink(elf_b.c_str());
+    }
+    if (const std::string library = system_library(); !library.empty()) {
+        // A real shared library against a copy with a byte changed.
+        const std::string lib_b = dir.path("library_b");
+        copy_prefix(library, lib_b, near_end(library) + 4096);
+        flip_byte(lib_b, near_end(lib_b));
+        char label[96];
+        const char *base = strrchr(library.c_str(), '/');
+        snprintf(label, sizeof label, "%.30s pair", base != nullptr ? base + 1 : library.c_str());
+        list_row(label, library, lib_b);
+        unlink(lib_b.c_str());
     }
     {
         // A million empty members: the table is cut at its bound.
@@ -793,6 +853,7 @@ void parts_figures(temp_dir &dir, const std::string &same_a, const std::string &
         const std::string many_b = dir.path("many_b.tar");
         tar_file(many, 1000000, 0, 1);
         tar_file(many_b, 1000000, 0, 2);
+        flip_byte(many_b, near_end(many_b));
         list_row("488 MiB tar, 1000000 empty members", many, many_b);
         printf("  peak memory, --list --parts:      %8" PRIu64 " KiB (target <= 40960)\n",
                run_bivisor({"--list", "--parts", many, many_b}).peak_kib);

@@ -201,3 +201,28 @@ TEST(AlignFaults, PiecesAreBoundByMemoryNotByACount) {
     EXPECT_EQ(o.counts.removed, 0u);
     EXPECT_EQ(o.counts.changed, 0u);
 }
+
+TEST(AlignFaults, AByteChangedInARunOfZerosIsOneChangedByte) {
+    // As in an image stored without compression, one pixel changed: its
+    // byte among zeros, and the checksums at the end. An insertion there and
+    // a removal at the checksums, with the zeros between shifted by one,
+    // would cost a byte more than the changes.
+    const std::string head = noise(100, 17);
+    const std::string zeros(4096, '\0');
+    for (const size_t at : {size_t{0}, size_t{1}, size_t{2048}, size_t{4095}}) {
+        for (const bool same_tail : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "at " << at << " same tail " << same_tail);
+            std::string changed = zeros;
+            changed[at] = '\x01';
+            const std::string a = head + zeros + noise(8, 18);
+            const std::string b = head + changed + noise(8, same_tail ? 18 : 19);
+            const outcome o = align(a, b, small());
+            EXPECT_EQ(o.counts.changed, same_tail ? 1u : 9u);
+            EXPECT_EQ(o.counts.inserted, 0u);
+            EXPECT_EQ(o.counts.removed, 0u);
+            // Where the changed byte is next to the checksums, one region holds both.
+            const uint64_t first = same_tail || at < 4095 ? 1 : 9;
+            EXPECT_EQ(o.regions.front(), (aligned_region{100 + at, first, 100 + at, first}));
+        }
+    }
+}

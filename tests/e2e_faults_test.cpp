@@ -81,7 +81,7 @@ TEST(ReadErrors, TheAlignedViewEndsAFailingFileWhereTheFixedViewDoes) {
     term_session t({a, b}, 25, 80, "screen-256color",
                    fault_environment("a.bin:" + std::to_string(FAULT_AT) + ":4096:eio"));
     wait_first_screen(t);
-    t.press("a");
+    press_align(t);
     t.press("i");
     // Every byte of B's from A's failed offset on stands against nothing.
     EXPECT_EQ(bottom_text(t), "1 piece: 800000 chg, 512 ins, 0 rem, 0 mov | A 2000000 B 2000512");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -124,15 +125,19 @@ TEST(PartsOfRealFiles, ListingNamesTheSectionsOfACompiledProgram) {
 
 TEST(PartsOfRealFiles, ListingNamesTarMembersInEachFormat) {
     temp_dir dir;
-    sh(dir, "mkdir -p d && printf 'alpha contents\\n' > d/a.txt && printf 'bravo contents\\n' > "
-            "d/b.txt");
+    // A path longer than a header's name field: ustar splits it into its
+    // prefix, GNU writes a long-name header before, pax an extended header.
+    const std::string deep = "d/" + std::string(70, 'x') + "/" + std::string(40, 'y');
+    sh(dir, "mkdir -p " + deep + " && printf 'alpha contents\\n' > d/a.txt");
     const std::string same = "--mtime=2020-01-01 --owner=0 --group=0 --numeric-owner --sort=name";
     for (const std::string format : {"ustar", "gnu", "pax"}) {
-        sh(dir, "printf 'bravo contents\\n' > d/b.txt && tar --format=" + format + " " + same +
+        sh(dir, "printf 'bravo contents\\n' > " + deep + "/b.txt && tar --format=" + format + " " +
+                    same +
                     " --pax-option=delete=atime,delete=ctime -cf one.tar d 2>/dev/null || "
                     "tar --format=" +
                     format + " " + same + " -cf one.tar d");
-        sh(dir, "printf 'BRAVO contents\\n' > d/b.txt && tar --format=" + format + " " + same +
+        sh(dir, "printf 'BRAVO contents\\n' > " + deep + "/b.txt && tar --format=" + format + " " +
+                    same +
                     " --pax-option=delete=atime,delete=ctime -cf two.tar d 2>/dev/null || "
                     "tar --format=" +
                     format + " " + same + " -cf two.tar d");
@@ -141,7 +146,22 @@ TEST(PartsOfRealFiles, ListingNamesTarMembersInEachFormat) {
         ASSERT_NE(at, std::string::npos) << format;
         const run_result r = run_plain({"--list", "--parts", a, dir.path("two.tar")});
         EXPECT_EQ(r.status, 1) << format;
-        EXPECT_EQ(line_at(r.out, at), hex(at) + " 5 d/b.txt d/b.txt") << format << "\n" << r.out;
+        EXPECT_EQ(line_at(r.out, at), hex(at) + " 5 " + deep + "/b.txt " + deep + "/b.txt")
+            << format << "\n"
+            << r.out;
+        // Beside a stream, which has no parts, the file keeps its own, and
+        // its bytes are compared as they are.
+        const std::string b = dir.path("two.tar");
+        const run_result from_pipe =
+            run_plain({"--list", "--parts", "-", b}, false, {}, contents(a));
+        EXPECT_EQ(std::count(from_pipe.out.begin(), from_pipe.out.end(), '\n'),
+                  std::count(r.out.begin(), r.out.end(), '\n'))
+            << from_pipe.out;
+        EXPECT_EQ(line_at(from_pipe.out, at), hex(at) + " 5 - " + deep + "/b.txt") << format << "\n"
+                                                                                   << from_pipe.out;
+        const run_result to_pipe = run_plain({"--list", "--parts", a, "-"}, false, {}, contents(b));
+        EXPECT_EQ(line_at(to_pipe.out, at), hex(at) + " 5 " + deep + "/b.txt -") << format << "\n"
+                                                                                 << to_pipe.out;
     }
 }
 
@@ -218,6 +238,14 @@ TEST(PartsOfRealFiles, TheViewerNamesThePartsOfEachRegion) {
     ASSERT_TRUE(t.wait_until([&] { return t.row_text(16).find(" aligned") != std::string::npos; }));
     EXPECT_NE(t.row_text(16).find(" prog .rodata "), std::string::npos) << t.row_text(16);
     EXPECT_NE(t.row_text(16).find(" prog2 aligned .rodata "), std::string::npos) << t.row_text(16);
+    // "p" and "n" along the alignment name each region's part too.
+    t.press("p");
+    const std::string back = bottom_text(t);
+    EXPECT_EQ(back.substr(0, 15), "Region 1 of 2: ") << back;
+    EXPECT_TRUE(ends_with(back, " in ELF header")) << back;
+    t.press("n");
+    const std::string on = bottom_text(t);
+    EXPECT_TRUE(ends_with(on, " in .rodata")) << on;
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
 
@@ -228,6 +256,19 @@ TEST(PartsOfRealFiles, TheViewerNamesThePartsOfEachRegion) {
     wide.press("i");
     const std::string verdict = bottom_text(wide);
     EXPECT_TRUE(ends_with(verdict, " | first in ELF header")) << verdict;
+    // Along the alignment as well, after its counts.
+    wide.press("a");
+    ASSERT_TRUE(wide.wait_until([&] {
+        bool names = false;
+        for (int row = 0; row < 30; ++row) {
+            names = names || wide.row_text(row).find(" prog2 aligned ") != std::string::npos;
+        }
+        return names;
+    }));
+    wide.press("i");
+    const std::string aligned = bottom_text(wide);
+    EXPECT_EQ(aligned.substr(0, 11), "Aligned in ") << aligned;
+    EXPECT_TRUE(ends_with(aligned, " | first in ELF header")) << aligned;
     wide.press("h");
     bool kinds = false;
     for (int row = 2; row < 28; ++row) {

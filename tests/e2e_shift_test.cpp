@@ -35,7 +35,7 @@ TEST(Aligned, AHeaderInsertedInFront) {
     term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80);
     wait_first_screen(t);
     EXPECT_GT(cells_in(t, RED), 1000);
-    t.press("a");
+    press_align(t);
     EXPECT_EQ(t.text(17, B_BYTES, 16), " b.bin aligned  ");
     // A's offset 0 stays in view, beside B's 0x200; the top bar shows both,
     // A's where the fixed view shows its offset.
@@ -96,7 +96,8 @@ TEST(Aligned, GoToKeepsToTheGridAsTheFixedViewDoes) {
     term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80);
     wait_first_screen(t);
     // 15 bytes a row, 8 on the grid; positions run 512 ahead of A's offsets.
-    t.press("aw");
+    press_align(t);
+    t.press("w");
     t.press("g0x1003\r");
     EXPECT_EQ(shown_label(t, 19), " B 0x1200  A 0x1000");
     t.press("g+1\r");
@@ -121,7 +122,7 @@ TEST(Aligned, NAndPCountRegionsByTheOneRuleInBothViews) {
     wait_first_screen(t);
     t.press("n");
     EXPECT_EQ(bottom_text(t), "Region 1 of 1: 0x4e16, 20 bytes");
-    t.press("a");
+    press_align(t);
     EXPECT_EQ(t.text(17, B_BYTES, 16), " b.bin aligned  ");
     t.press("\033[1~"); // Home
     t.press("n");
@@ -145,7 +146,7 @@ TEST(Aligned, NAndPCountRegionsByTheOneRuleInBothViews) {
     // Identical files aligned: no region at all.
     term_session same({dir.file("c.bin", a), dir.file("d.bin", a)}, 25, 80);
     wait_first_screen(same);
-    same.press("a");
+    press_align(same);
     same.press("n");
     EXPECT_EQ(bottom_text(same), "No differences");
     same.send("q");
@@ -172,7 +173,7 @@ TEST(Aligned, TarLikeMembersGrown) {
     const std::string b = archive({3000, 4000, 3000, 5000, 3000});
     term_session t({dir.file("a.tar", a), dir.file("b.tar", b)}, 25, 80);
     wait_first_screen(t);
-    t.press("a");
+    press_align(t);
     t.press("i");
     EXPECT_EQ(bottom_text(t).substr(0, 59),
               "3 pieces: 2 changed, 3072 inserted, 0 removed, 0 moved | A ");
@@ -203,7 +204,7 @@ TEST(Aligned, ReplacedBytesHaveNoGap) {
     b.replace(39990, 10, random_bytes(10, 5));
     term_session t({dir.file("a.bin", a), dir.file("b.bin", b)}, 25, 80);
     wait_first_screen(t);
-    t.press("a");
+    press_align(t);
     t.press("i");
     EXPECT_EQ(bottom_text(t).substr(0, 56),
               "1 piece: 1996 changed, 0 inserted, 0 removed, 0 moved | ");

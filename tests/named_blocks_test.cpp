@@ -64,6 +64,55 @@ TEST(NamedBlocks, AMovedBlockChangedInsideIsNamedInPieces) {
                                         {block_kind::moved, 10001, 30001, 999}}));
 }
 
+TEST(NamedBlocks, ASmallBlockMovedIsNamedWithoutAnAnchorInIt) {
+    // A function of a rebuilt program moved elsewhere: too few bytes to hold
+    // an anchor's window most of the time, yet removed at one place and
+    // inserted at the other whole.
+    for (const size_t n : {size_t{64}, size_t{90}, size_t{150}, size_t{400}}) {
+        for (unsigned seed = 0; seed < 6; ++seed) {
+            SCOPED_TRACE(testing::Message() << "length " << n << " seed " << seed);
+            const std::string p = noise(6000, 40 + seed);
+            std::string m = noise(n, 50 + seed);
+            const std::string q = noise(9000, 60 + seed);
+            // Edges that cannot slide onto the bytes around them.
+            m.front() = static_cast<char>(q.front() ^ 0x55);
+            while (m.back() == p.back() || m.back() == q.back()) {
+                ++m.back();
+            }
+            EXPECT_EQ(named(p + m + q, p + q + m),
+                      (std::vector<named_block>{{block_kind::moved, 6000, 15000, n}}));
+        }
+    }
+}
+
+TEST(NamedBlocks, ABlockIsNamedWholeWhereItsGapsCouldStandElsewhere) {
+    // Code moved: the function begins as the one after its old place does,
+    // so the removal may stand 8 bytes later as well, where the insertion
+    // may not. The block is named whole, its gaps placed to fit it.
+    const std::string prologue = "\x55\x48\x89\xe5\x89\x7d\xec\x8b";
+    for (const size_t n : {size_t{90}, size_t{3000}}) {
+        SCOPED_TRACE(n);
+        const std::string p = noise(6000, 70);
+        std::string m = prologue + noise(n - prologue.size(), 71);
+        const std::string q = prologue + noise(9000 - prologue.size(), 72);
+        const std::string r = noise(5000, 73);
+        while (m.back() == p.back() || m.back() == q.back()) {
+            ++m.back();
+        }
+        EXPECT_EQ(named(p + m + q + r, p + q + m + r),
+                  (std::vector<named_block>{{block_kind::moved, 6000, 15000, n}}));
+    }
+    // A file copied next to itself: the insertion may stand anywhere in
+    // the repeated bytes, yet one copy is named, not two parts of one.
+    const std::string p = noise(6000, 74);
+    const std::string f = noise(20000, 75);
+    const std::string q = noise(9000, 76);
+    const std::vector<named_block> copies = named(p + f + q, p + f + f + q);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].kind, block_kind::copy);
+    EXPECT_EQ(copies[0].length, f.size());
+}
+
 TEST(NamedBlocks, NothingIsNamedWithoutEqualBytes) {
     EXPECT_TRUE(named(noise(30000, 13), noise(30000, 14)).empty());
     const std::string a = noise(30000, 15);

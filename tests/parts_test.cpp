@@ -133,22 +133,30 @@ bytes elf(bool wide, bool big) {
     return b;
 }
 
-// A ustar header for a member of `size` bytes, then its data in whole blocks.
-void tar_member(bytes &b, const std::string &name, size_t size, char type = '0') {
-    const size_t at = b.size();
-    b.resize(at + 512 + (size + 511) / 512 * 512);
-    memcpy(b.data() + at, name.data(), name.size());
-    snprintf(reinterpret_cast<char *>(b.data() + at + 100), 8, "%07o", 0644);
-    snprintf(reinterpret_cast<char *>(b.data() + at + 124), 12, "%011zo", size);
-    snprintf(reinterpret_cast<char *>(b.data() + at + 136), 12, "%011o", 0);
-    b[at + 156] = static_cast<uint8_t>(type);
-    memcpy(b.data() + at + 257, "ustar\00000", 8);
+// Writes the checksum of the tar header at `at`.
+void seal_tar_header(bytes &b, size_t at) {
     memset(b.data() + at + 148, ' ', 8);
     unsigned sum = 0;
     for (size_t i = 0; i < 512; ++i) {
         sum += b[at + i];
     }
     snprintf(reinterpret_cast<char *>(b.data() + at + 148), 8, "%06o", sum);
+}
+
+// A ustar header for a member of `size` bytes, then its data in whole blocks
+// (`data`, when given, at their start).
+void tar_member(bytes &b, const std::string &name, size_t size, char type = '0',
+                const std::string &data = "") {
+    const size_t at = b.size();
+    b.resize(at + 512 + (size + 511) / 512 * 512);
+    memcpy(b.data() + at, name.data(), std::min<size_t>(name.size(), 100));
+    snprintf(reinterpret_cast<char *>(b.data() + at + 100), 8, "%07o", 0644);
+    snprintf(reinterpret_cast<char *>(b.data() + at + 124), 12, "%011zo", size);
+    snprintf(reinterpret_cast<char *>(b.data() + at + 136), 12, "%011o", 0);
+    b[at + 156] = static_cast<uint8_t>(type);
+    memcpy(b.data() + at + 257, "ustar\00000", 8);
+    memcpy(b.data() + at + 512, data.data(), std::min(data.size(), size));
+    seal_tar_header(b, at);
 }
 
 // A zip of stored entries: local headers and data, the central directory
@@ -369,6 +377,14 @@ TEST(Parts, HostileNumbersStayInsideTheFile) {
     put_le(e, 176 + 128 + 32, UINT64_MAX, 8);    // .data's size: to the file's end
     EXPECT_EQ(rows(parts_of(e)), (std::vector<std::string>{
                                      "0 64 ELF header", "64 56 program headers", "136 360 .data"}));
+    // Section links in a loop, each section's info itself: nothing follows
+    // them, the parts are as without.
+    bytes loop = elf(true, false);
+    for (size_t i = 1; i < 5; ++i) {
+        put_le(loop, 176 + i * 64 + 40, i % 4 + 1, 4); // sh_link: 1 -> 2 -> 3 -> 4 -> 1
+        put_le(loop, 176 + i * 64 + 44, i, 4);         // sh_info: itself
+    }
+    EXPECT_EQ(rows(parts_of(loop)), rows(parts_of(elf(true, false))));
     bytes names = elf(true, false);
     put_le(names, 62, 999, 2); // e_shstrndx
     EXPECT_EQ(part_at(parts_of(names), 144), "section 4");
@@ -391,6 +407,76 @@ TEST(Parts, HostileNumbersStayInsideTheFile) {
     EXPECT_EQ(parts_of(g).parts.size(), 6u);
     put_le(g, 512 + 80, 0xffffffff, 4);
     EXPECT_FALSE(parts_of(g).structured);
+    // Entries of 2 GiB each, even none of them: no GPT (such an entry was
+    // once allocated, whatever the count).
+    bytes sized = gpt();
+    put_le(sized, 512 + 80, 0, 4);
+    put_le(sized, 512 + 84, 0x80000000, 4);
+    EXPECT_FALSE(parts_of(sized).structured);
+}
+
+TEST(Parts, TarHeadersOfEachKind) {
+    const std::string longer = std::string(120, 'p') + "/name";
+    // A GNU long name, then pax records that give the path and a size larger
+    // than the header's, then a member in the old format without a mark.
+    bytes t;
+    tar_member(t, "././@LongLink", longer.size() + 1, 'L', longer);
+    tar_member(t, longer.substr(0, 100), 3);
+    const std::string records = "18 path=pax/named\n12 size=600\n";
+    tar_member(t, "PaxHeader", records.size(), 'x', records);
+    tar_member(t, "pax-header-name", 600);
+    const size_t sized = t.size() - 512 - 1024;
+    snprintf(reinterpret_cast<char *>(t.data() + sized + 124), 12, "%011o", 0);
+    seal_tar_header(t, sized);
+    tar_member(t, "old", 5);
+    const size_t old = t.size() - 1024;
+    memset(t.data() + old + 257, 0, 8);
+    seal_tar_header(t, old);
+    // A size in base 256, and a symbolic link whose size is no data of its own.
+    tar_member(t, "binary", 1000);
+    memset(t.data() + t.size() - 1536 + 124, 0, 12);
+    t[t.size() - 1536 + 124] = 0x80;
+    t[t.size() - 1536 + 134] = 0x03;
+    t[t.size() - 1536 + 135] = 0xe8;
+    seal_tar_header(t, t.size() - 1536);
+    tar_member(t, "link", 0, '2');
+    snprintf(reinterpret_cast<char *>(t.data() + t.size() - 512 + 124), 12, "%011o", 99999);
+    seal_tar_header(t, t.size() - 512);
+    tar_member(t, "last", 1);
+    t.resize(t.size() + 1024);
+    const parts_table a = parts_of(t);
+    EXPECT_EQ(a.kind, "tar, 6 members");
+    EXPECT_EQ(rows(a), (std::vector<std::string>{"0 1536 header of " + longer, "1536 3 " + longer,
+                                                 "2048 1536 header of pax/named",
+                                                 "3584 600 pax/named", "4608 512 header of old",
+                                                 "5120 5 old", "5632 512 header of binary",
+                                                 "6144 1000 binary", "7168 512 header of link",
+                                                 "7680 512 header of last", "8192 1 last"}));
+    // A header whose checksum is wrong ends the walk; so does a size past
+    // 2^64 or past the file, whose data is cut at its end.
+    bytes damaged = t;
+    damaged[4608 + 10] ^= 1;
+    EXPECT_EQ(parts_of(damaged).kind, "tar, 2 members");
+    bytes huge = t;
+    memset(huge.data() + 5632 + 124, 0xee, 12);
+    huge[5632 + 124] = 0x80;
+    seal_tar_header(huge, 5632);
+    EXPECT_EQ(parts_of(huge).kind, "tar, 3 members");
+    memset(huge.data() + 5632 + 124, 0, 12);
+    huge[5632 + 124] = 0x80;
+    huge[5632 + 128] = 0x01; // 2^56
+    seal_tar_header(huge, 5632);
+    // A run of headers of attributes with no member after them ends the walk.
+    bytes attributes = t;
+    attributes.resize(8704);
+    for (int i = 0; i < 100; ++i) {
+        tar_member(attributes, "attributes", 0, 'g');
+    }
+    tar_member(attributes, "after", 1);
+    EXPECT_EQ(parts_of(attributes).kind, "tar, 6 members");
+    const parts_table cut = parts_of(huge);
+    EXPECT_EQ(cut.kind, "tar, 4 members");
+    EXPECT_EQ(rows(cut).back(), "6144 3584 binary");
 }
 
 TEST(Parts, ManyPartsAreCutAtTheBound) {

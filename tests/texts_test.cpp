@@ -8,6 +8,7 @@
 #include "help.h"
 #include "inputs.h"
 #include "layout.h"
+#include "moved_view.h"
 #include "prompt.h"
 #include "texts.h"
 #include "viewer.h"
@@ -171,9 +172,11 @@ TEST(Texts, TheHelpShowsWholeAt80x24) {
     const screen_layout l = layout_for(24, 80, VIEW_MIXED);
     cell_map map;
     build_partition(map, l.map_width, l.map_height, SIZE);
-    for (const int64_t shift : {int64_t{0}, SHIFT, -SHIFT}) {
+    for (const auto &[shift, monochrome] :
+         {std::pair{int64_t{0}, false}, std::pair{SHIFT, false}, std::pair{-SHIFT, false},
+          std::pair{int64_t{0}, true}}) {
         const std::vector<std::string> lines =
-            help_lines(SIZE, SIZE, map.cell_size, map.long_cells, shift, SIZE);
+            help_lines(SIZE, SIZE, map.cell_size, map.long_cells, shift, SIZE, {}, {}, monochrome);
         EXPECT_LE(static_cast<int>(lines.size()), l.help_last_row - l.help_first_row + 1);
         for (const std::string &line : lines) {
             // The panel starts each line with a blank.
@@ -189,6 +192,9 @@ TEST(Texts, TheHelpShowsWholeAt80x24) {
         EXPECT_NE(all.find("A " + SIZE_TEXT + " bytes, B " + SIZE_TEXT), std::string::npos);
         EXPECT_NE(all.find(SIZE_TEXT + " regions"), std::string::npos);
         EXPECT_NE(all.find(std::to_string(map.cell_size)), std::string::npos);
+        // The colours' lines name the moved bytes' look, and the map's mark without colours.
+        EXPECT_NE(all.find(monochrome ? "underlined moved" : "magenta moved"), std::string::npos);
+        EXPECT_NE(all.find(monochrome ? "m moved" : "magenta moved, cyan"), std::string::npos);
     }
 }
 
@@ -197,5 +203,43 @@ TEST(Texts, CommandLineTextsFit80Columns) {
         for (const std::string &line : lines_of(text)) {
             EXPECT_LE(line.size(), 80U) << line;
         }
+    }
+}
+
+TEST(RegionStopText, NamedPartsSayWhatTheyAreWithEveryNumberKept) {
+    const auto stop = [](uint64_t number, uint64_t total, aligned_region g, named_kind kind,
+                         uint64_t other) {
+        region_stop s;
+        s.found = true;
+        s.number = number;
+        s.total = total;
+        s.part = named_part{g, kind, other};
+        return region_stop_text(s);
+    };
+    EXPECT_EQ(stop(2, 5, {0x3850f000, 0, 0x38400000, 1048576}, named_kind::moved_from, 0x6400000),
+              (std::vector<std::string>{
+                  "Region 2 of 5: moved from A 0x6400000, 1048576 bytes | A 0x3850f000 0, B "
+                  "0x38400000 1048576",
+                  "Region 2 of 5: moved from A 0x6400000, 1048576 bytes",
+                  "2 of 5: moved from A 0x6400000, 1048576 bytes"}));
+    EXPECT_EQ(stop(5, 5, {0x40000000, 0, 0x3fff1000, 65536}, named_kind::copy_of, 0xc800000)[1],
+              "Region 5 of 5: copy of A 0xc800000, 65536 bytes");
+    EXPECT_EQ(stop(1, 5, {0x6400000, 1048576, 0x6400000, 0}, named_kind::moved_to, 0x38400000)[1],
+              "Region 1 of 5: moved to B 0x38400000, 1048576 bytes");
+    EXPECT_EQ(stop(1, 1, {7, 0, 9, 1}, named_kind::copy_of, 0)[1],
+              "Region 1 of 1: copy of A 0x0, 1 byte");
+    EXPECT_EQ(stop(3, 45, {0x1234, 9, 0x1300, 12}, named_kind::plain, 0),
+              (std::vector<std::string>{"Region 3 of 45: A 0x1234 9, B 0x1300 12",
+                                        "3 of 45: A 0x1234 9, B 0x1300 12"}));
+    // At 80 columns with 10-digit numbers, every count and the other end's
+    // offset stay whole.
+    for (const named_kind kind :
+         {named_kind::moved_from, named_kind::copy_of, named_kind::moved_to}) {
+        const bool in_a = kind == named_kind::moved_to;
+        const aligned_region g = in_a ? aligned_region{OFFSET, SIZE, OFFSET, 0}
+                                      : aligned_region{OFFSET, 0, OFFSET, SIZE};
+        const std::string shown = on_the_bar(stop(SIZE, SIZE, g, kind, OFFSET));
+        EXPECT_EQ(shown.find("Region " + SIZE_TEXT + " of " + SIZE_TEXT + ": "), 0U) << shown;
+        EXPECT_NE(shown.find(" 0x2540be3fe, " + SIZE_TEXT + " bytes"), std::string::npos) << shown;
     }
 }

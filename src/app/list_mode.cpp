@@ -11,12 +11,16 @@
 #include "parts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +72,54 @@ bool reader_gone() {
     return poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
 }
 
+// The parts of both files, read on a thread of their own beside the scan
+// (the second core reads the headers while the first compares): a line
+// waits for them only when it needs them, and a listing with no lines
+// stops the reading instead of waiting for it.
+struct parts_reading {
+    std::atomic<bool> stop{false};
+    std::pair<parts_table, parts_table> tables;
+    std::thread thread;
+
+    // Starts reading the parts of the files open as fd_a and fd_b; -1 for a
+    // side that is a stream, which has none. Their sizes are taken here:
+    // finding one moves the file's position, which the thread must leave
+    // alone (a file beside a stream is read from its position).
+    parts_reading(int fd_a, int fd_b) {
+        const uint64_t size_a = fd_a < 0 ? 0 : file_size_now(fd_a);
+        const uint64_t size_b = fd_b < 0 ? 0 : file_size_now(fd_b);
+        const auto read_side = [this](int fd, uint64_t size) {
+            return fd < 0 ? parts_table{} : read_parts(fd, size, &stop);
+        };
+        try {
+            thread = std::thread([=, this] {
+                tables.first = read_side(fd_a, size_a);
+                tables.second = read_side(fd_b, size_b);
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: read here and now.
+            tables = {read_side(fd_a, size_a), read_side(fd_b, size_b)};
+        }
+    }
+    parts_reading(const parts_reading &) = delete;
+    parts_reading &operator=(const parts_reading &) = delete;
+    // Stops the reading where it is: nothing waits for it any more.
+    ~parts_reading() {
+        stop = true;
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+
+    // Both tables, once read.
+    const std::pair<parts_table, parts_table> &read() {
+        if (thread.joinable()) {
+            thread.join();
+        }
+        return tables;
+    }
+};
+
 // The listing's output: lines as regions end (plain lines, or the members of
 // a JSON document between its opening and its closing), and how writing went.
 struct list_output {
@@ -86,19 +138,19 @@ struct list_output {
     }
 
     // The parts of both files when the lines end with them.
-    const parts_table *parts_a = nullptr;
-    const parts_table *parts_b = nullptr;
+    parts_reading *parts = nullptr;
 
     // A line with, when asked, the part of A at offset_a and of B at offset_b
     // before its line feed.
     std::string with_parts(std::string line, uint64_t offset_a, uint64_t offset_b) const {
-        if (parts_a != nullptr) {
+        if (parts != nullptr) {
+            const auto &[parts_a, parts_b] = parts->read();
             // Appended piece by piece: GCC 12 takes " " + a temporary for an
             // overlapping copy in a hardened build.
             std::string fields = " ";
-            fields += list_part_at(*parts_a, offset_a);
+            fields += list_part_at(parts_a, offset_a);
             fields += ' ';
-            fields += list_part_at(*parts_b, offset_b);
+            fields += list_part_at(parts_b, offset_b);
             line.insert(line.size() - 1, fields);
         }
         return line;
@@ -107,17 +159,18 @@ struct list_output {
     // When asked, the part of A at offset_a and of B at offset_b as a member
     // of a region's object: each a name, or null where there is none.
     std::string json_parts(uint64_t offset_a, uint64_t offset_b) const {
-        if (parts_a == nullptr) {
+        if (parts == nullptr) {
             return {};
         }
+        const auto &[parts_a, parts_b] = parts->read();
         const auto one = [](const parts_table &table, uint64_t offset) {
             const file_part *p = part_holding(table, offset);
             return p == nullptr ? std::string("null") : json_string(part_name(table, *p));
         };
         std::string member = ", \"parts\": {\"a\": ";
-        member += one(*parts_a, offset_a);
+        member += one(parts_a, offset_a);
         member += ", \"b\": ";
-        member += one(*parts_b, offset_b);
+        member += one(parts_b, offset_b);
         member += "}";
         return member;
     }
@@ -287,7 +340,10 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
         fclose(a.stream);
         return open_trouble(names[1], b);
     }
+    // The parts' reading, when asked, ends before the files are closed.
+    std::optional<parts_reading> reading;
     const auto done = [&](int status) {
+        reading.reset();
         fclose(a.stream);
         fclose(b.stream);
         return status;
@@ -297,14 +353,6 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
     out.json = json;
     const int fd_a = fileno(a.stream);
     const int fd_b = fileno(b.stream);
-    parts_table parts_a;
-    parts_table parts_b;
-    if (parts) {
-        parts_a = read_parts(fd_a, file_size_now(fd_a));
-        parts_b = read_parts(fd_b, file_size_now(fd_b));
-        out.parts_a = &parts_a;
-        out.parts_b = &parts_b;
-    }
     if (same_input(a, b)) {
         if (json) {
             const uint64_t size = file_size_now(fd_a);
@@ -312,6 +360,9 @@ int list_aligned(const std::vector<const char *> &names, bool json, bool parts) 
             out.put_text(json_opening({names[0], true, size}, {names[1], true, size}, &whole));
         }
         return done(out.finish(names[0], 0));
+    }
+    if (parts) {
+        out.parts = &reading.emplace(fd_a, fd_b);
     }
     const file_stamp stamp_a = stamp_of(fd_a);
     const file_stamp stamp_b = stamp_of(fd_b);
@@ -427,17 +478,10 @@ int run_list(const std::vector<const char *> &names, bool align, bool json, bool
         return out.finish(names[0], 0);
     }
     // Parts are read from the headers of files; a stream has none.
-    parts_table parts_a;
-    parts_table parts_b;
+    std::optional<parts_reading> reading;
     if (parts) {
-        if (!a.streamed) {
-            parts_a = read_parts(fileno(a.stream), file_size_now(fileno(a.stream)));
-        }
-        if (!b.streamed) {
-            parts_b = read_parts(fileno(b.stream), file_size_now(fileno(b.stream)));
-        }
-        out.parts_a = &parts_a;
-        out.parts_b = &parts_b;
+        out.parts = &reading.emplace(a.streamed ? -1 : fileno(a.stream),
+                                     b.streamed ? -1 : fileno(b.stream));
     }
     side_ends ends;
     // Where each side ends, as far as is known when a region is told.
@@ -516,12 +560,14 @@ int run_list(const std::vector<const char *> &names, bool align, bool json, bool
         }
         if (changed >= 0 && !out.stopped()) {
             out.finish(names[0], 0);
+            reading.reset();
             fclose(a.stream);
             fclose(b.stream);
             return changed_trouble(names[static_cast<size_t>(changed)]);
         }
     }
     const int status = out.finish(names[ends.side], ends.error);
+    reading.reset();
     fclose(a.stream);
     fclose(b.stream);
     return status;

@@ -92,28 +92,65 @@ bool shortest_script(const uint8_t *x, int n, const uint8_t *y, int m, int max_e
     return false;
 }
 
-// Leaves out the equal stretches whose bytes cost less as replaced bytes:
-// bytes removed and inserted on either side of them, joined, are paired.
-std::vector<equal_run> worth_keeping(const std::vector<equal_run> &runs, uint64_t n, uint64_t m) {
+// The bytes differing among x[0, n) beside y[0, n).
+uint64_t mismatches(const uint8_t *x, const uint8_t *y, uint64_t n) {
+    uint64_t count = 0;
+    for (uint64_t k = 0; k < n; ++k) {
+        count += x[k] != y[k] ? 1 : 0;
+    }
+    return count;
+}
+
+// Leaves out the equal stretches whose bytes cost no more as replaced
+// bytes: the differing stretches on either side of one, joined with it,
+// are paired from where the stretch before them ends (as the pieces pair
+// them), the longer side's extra bytes against a gap. A stretch is worth
+// keeping only where the bytes it leaves differing, counted on the files,
+// are fewer than those differing without it: an insertion and a removal
+// of one length around zeros, for instance, cost more than the one byte
+// changed between them.
+std::vector<equal_run> worth_keeping(const uint8_t *x, const uint8_t *y,
+                                     const std::vector<equal_run> &runs, uint64_t n, uint64_t m) {
     std::vector<equal_run> kept;
-    uint64_t hx = runs.empty() ? n : runs[0].i; // the differing stretch before the next run
+    // The differing stretch before the next run: from (sx, sy), hx and hy
+    // bytes long, with `paired` of the bytes paired so far counted, of
+    // which `differ` differ.
+    uint64_t sx = 0;
+    uint64_t sy = 0;
+    uint64_t hx = runs.empty() ? n : runs[0].i;
     uint64_t hy = runs.empty() ? m : runs[0].j;
+    uint64_t paired = std::min(hx, hy);
+    uint64_t differ = mismatches(x, y, paired);
+    const auto apart_by = [](uint64_t a, uint64_t b) { return a > b ? a - b : b - a; };
     for (size_t t = 0; t < runs.size(); ++t) {
         const equal_run &e = runs[t];
-        const uint64_t nx = (t + 1 < runs.size() ? runs[t + 1].i : n) - (e.i + e.length);
-        const uint64_t ny = (t + 1 < runs.size() ? runs[t + 1].j : m) - (e.j + e.length);
-        const uint64_t apart = std::max(hx, hy) + std::max(nx, ny);
-        const uint64_t joined = std::max(hx + e.length + nx, hy + e.length + ny);
-        // A few bytes equal by chance among replaced ones are not worth a piece.
-        const bool by_chance = e.length < 4 && joined == apart;
-        if ((hx != 0 || hy != 0) && (joined < apart || by_chance)) {
-            hx += e.length + nx;
-            hy += e.length + ny;
-            continue;
+        const uint64_t ex = e.i + e.length;
+        const uint64_t ey = e.j + e.length;
+        const uint64_t nx = (t + 1 < runs.size() ? runs[t + 1].i : n) - ex;
+        const uint64_t ny = (t + 1 < runs.size() ? runs[t + 1].j : m) - ey;
+        const uint64_t next_differ = mismatches(x + ex, y + ey, std::min(nx, ny));
+        if (hx != 0 || hy != 0) {
+            const uint64_t apart = differ + apart_by(hx, hy) + next_differ + apart_by(nx, ny);
+            const uint64_t jx = hx + e.length + nx;
+            const uint64_t jy = hy + e.length + ny;
+            const uint64_t more = std::min(jx, jy) - paired;
+            const uint64_t joined_differ =
+                differ + mismatches(x + sx + paired, y + sy + paired, more);
+            if (joined_differ + apart_by(jx, jy) <= apart) {
+                hx = jx;
+                hy = jy;
+                paired += more;
+                differ = joined_differ;
+                continue;
+            }
         }
         kept.push_back(e);
+        sx = ex;
+        sy = ey;
         hx = nx;
         hy = ny;
+        paired = std::min(nx, ny);
+        differ = next_differ;
     }
     return kept;
 }
@@ -156,6 +193,6 @@ bool byte_diff(const uint8_t *x, size_t n, const uint8_t *y, size_t m, int max_e
     if (tail > 0) {
         runs.push_back({n - tail, m - tail, tail});
     }
-    out = worth_keeping(runs, n, m);
+    out = worth_keeping(x, y, runs, n, m);
     return true;
 }

@@ -1,7 +1,9 @@
 // Moved and copied blocks of an alignment: stretches of B that stand
 // against a gap (inserted) and equal, byte for byte, a stretch of A. Found
-// among the matches the chain left out, checked on the files, and grown to
-// their exact edges.
+// among the matches the chain left out and by matching the inserted bytes
+// with the removed ones, checked on the files, and grown to their exact
+// edges; where a gap could stand elsewhere at the same cost, it is placed so
+// that a block is named whole.
 #pragma once
 
 #include "alignment.h"
@@ -34,7 +36,9 @@ struct named_alignment {
     std::vector<named_block> blocks;
 };
 
-// align_files, then the blocks its chain left out that are moves or copies.
+// align_files, then the blocks its chain left out that are moves or copies;
+// its pieces may differ from align_files' only where a gap was moved over
+// equal bytes, with as many bytes differing.
 task_result<named_alignment> align_and_name(int fd_a, int fd_b, const task_progress &progress = {},
                                             const align_settings &settings = {});
 

@@ -69,7 +69,8 @@ std::string count_text(uint64_t n, const char *one, const char *many) {
 }
 
 bool byte_source::read(uint64_t offset, void *out, size_t n) {
-    if (offset > size || n > size - offset) {
+    if (offset > size || n > size - offset ||
+        (stop != nullptr && stop->load(std::memory_order_relaxed))) {
         return false;
     }
     if (n == 0) {
@@ -108,6 +109,32 @@ bool byte_source::read(uint64_t offset, void *out, size_t n) {
     return true;
 }
 
+const uint8_t *byte_source::peek(uint64_t offset, size_t n) {
+    if (offset >= window_at && offset - window_at <= window.size() &&
+        n <= window.size() - (offset - window_at) &&
+        (stop == nullptr || !stop->load(std::memory_order_relaxed))) {
+        return window.data() + (offset - window_at);
+    }
+    if (offset > size || n > size - offset ||
+        (stop != nullptr && stop->load(std::memory_order_relaxed))) {
+        return nullptr;
+    }
+    window.resize(
+        static_cast<size_t>(std::min<uint64_t>(std::max(window_limit, n), size - offset)));
+    size_t done = 0;
+    while (done < window.size()) {
+        const ssize_t got = pread(fd, window.data() + done, window.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (got <= 0) {
+            window.clear();
+            return nullptr;
+        }
+        done += static_cast<size_t>(got);
+    }
+    window_at = offset;
+    return window.data();
+}
+
 bool parts_builder::add(uint64_t offset, uint64_t length, std::string_view name) {
     if (table.cut) {
         return false;
@@ -116,6 +143,12 @@ bool parts_builder::add(uint64_t offset, uint64_t length, std::string_view name)
         return true;
     }
     name = name.substr(0, PART_NAME_LIMIT);
+    if (table.parts.capacity() == 0) {
+        // Room for the bound at once: memory only counts where it is
+        // written, and growing would copy the table again and again.
+        table.parts.reserve(PARTS_LIMIT);
+        table.names.reserve(PART_NAME_BYTES);
+    }
     if (table.parts.size() >= PARTS_LIMIT || table.names.size() + name.size() > PART_NAME_BYTES) {
         table.cut = true;
         return false;
@@ -130,11 +163,14 @@ bool parts_builder::add(uint64_t offset, uint64_t length, std::string_view name)
 
 parts_table parts_builder::finish(std::string kind) {
     std::vector<file_part> &parts = table.parts;
-    std::stable_sort(parts.begin(), parts.end(),
-                     [](const file_part &x, const file_part &y) { return x.offset < y.offset; });
-    // A part that starts inside the one before keeps only what lies after it.
-    std::vector<file_part> kept;
-    kept.reserve(parts.size());
+    const auto before = [](const file_part &x, const file_part &y) { return x.offset < y.offset; };
+    // Most readers find their parts in order already.
+    if (!std::is_sorted(parts.begin(), parts.end(), before)) {
+        std::stable_sort(parts.begin(), parts.end(), before);
+    }
+    // A part that starts inside the one before keeps only what lies after
+    // it; the parts kept move down in place.
+    size_t kept = 0;
     uint64_t end = 0;
     for (file_part p : parts) {
         const uint64_t p_end = p.offset + p.length; // within the file: cannot wrap
@@ -145,16 +181,23 @@ parts_table parts_builder::finish(std::string kind) {
             p.length = p_end - end;
             p.offset = end;
         }
-        kept.push_back(p);
+        parts[kept++] = p;
         end = p_end;
     }
-    parts.swap(kept);
-    parts.shrink_to_fit();
-    table.names.shrink_to_fit();
+    parts.resize(kept);
+    // A table far from its bound gives the rest of the room back.
+    if (parts.size() < PARTS_LIMIT / 2) {
+        parts.shrink_to_fit();
+    }
+    if (table.names.size() < PART_NAME_BYTES / 2) {
+        table.names.shrink_to_fit();
+    }
     table.structured = true;
     table.kind = std::move(kind);
     if (table.cut) {
-        table.kind += ", cut at " + std::to_string(table.parts.size()) + " parts";
+        table.kind += ", cut at ";
+        table.kind += std::to_string(table.parts.size());
+        table.kind += " parts";
     }
     return std::move(table);
 }
@@ -184,14 +227,14 @@ std::string_view part_at(const parts_table &table, uint64_t offset) {
     return p != nullptr ? part_name(table, *p) : "outside any part";
 }
 
-parts_table read_parts(int fd, uint64_t size) {
+parts_table read_parts(int fd, uint64_t size, const std::atomic<bool> *stop) {
     using reader = bool (*)(byte_source &, parts_builder &, std::string &);
     // The formats with a mark of their own at the start come first; the
     // disk tables, whose mark is two bytes, last.
     const reader readers[] = {read_elf_parts, read_png_parts, read_zip_parts, read_tar_parts,
                               read_disk_parts};
     for (const reader r : readers) {
-        byte_source bytes{fd, size, {}, 0, 65536};
+        byte_source bytes{fd, size, {}, 0, 65536, stop};
         parts_builder out;
         out.file_size = size;
         std::string kind;

@@ -4,6 +4,7 @@
 // none of these, or whose structure is damaged, has no parts.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,8 +49,9 @@ std::string_view part_at(const parts_table &table, uint64_t offset);
 
 // The parts of the file open as `fd`, `size` bytes long, read through pread
 // without moving the file's position. Never fails: unknown or damaged
-// structure gives a table with no parts.
-parts_table read_parts(int fd, uint64_t size);
+// structure gives a table with no parts. When `stop` becomes true (another
+// thread no longer needs the parts), reading ends soon with what it has.
+parts_table read_parts(int fd, uint64_t size, const std::atomic<bool> *stop = nullptr);
 
 // A part name as a listing writes it, one word: bytes other than printable
 // ASCII and UTF-8 characters (spaces, controls, backslashes, U+0080-U+009F,
@@ -89,10 +91,16 @@ struct byte_source {
     // How much one read brings at most: small where headers lie far apart,
     // so that the bytes between them are not read.
     size_t window_limit = 65536;
+    // When set and true, every read fails: the parts are no longer wanted.
+    const std::atomic<bool> *stop = nullptr;
 
     // Copies n bytes at offset into out; false when they are not all in the
     // file or cannot be read.
     bool read(uint64_t offset, void *out, size_t n);
+    // The n bytes at offset, through the window (brought there when they
+    // are not in it), valid until the next read or peek; nullptr when they
+    // are not all in the file or cannot be read.
+    const uint8_t *peek(uint64_t offset, size_t n);
 };
 
 // Collects parts as a reader finds them; `finish` sorts them, trims

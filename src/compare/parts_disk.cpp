@@ -10,6 +10,9 @@ namespace {
 // GPT's entry tables hold at most this many bytes: room for far more than
 // the 128 entries of every tool, far less than a hostile count could ask.
 constexpr uint64_t GPT_TABLE_LIMIT = uint64_t{1} << 24;
+// An entry holds at most this many bytes (every tool writes 128): one is
+// read at a time, and a hostile size must not ask for gigabytes.
+constexpr uint64_t GPT_ENTRY_LIMIT = 4096;
 
 // A span of sectors in bytes; false when it overflows 64 bits.
 bool sector_span(uint64_t first, uint64_t count, uint64_t sector, uint64_t &offset,
@@ -81,8 +84,9 @@ bool gpt_header_at(byte_source &bytes, uint64_t lba, uint64_t sector, gpt_header
     h.count = little_endian(b + 80, 4);
     h.entry_size = little_endian(b + 84, 4);
     return header_size >= 92 && header_size <= sector && h.entry_size >= 128 &&
-           h.entry_size % 8 == 0 && h.count <= GPT_TABLE_LIMIT / h.entry_size &&
-           entries_lba <= UINT64_MAX / sector && (h.entries = entries_lba * sector, true);
+           h.entry_size <= GPT_ENTRY_LIMIT && h.entry_size % 8 == 0 &&
+           h.count <= GPT_TABLE_LIMIT / h.entry_size && entries_lba <= UINT64_MAX / sector &&
+           (h.entries = entries_lba * sector, true);
 }
 
 // The GPT of a disk with sectors of `sector` bytes.

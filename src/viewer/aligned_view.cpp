@@ -3,6 +3,7 @@
 // are in aligned_keys.cpp).
 #include "aligned_view.h"
 #include "layout.h"
+#include "moved_view.h"
 #include "row_cells.h"
 
 #include "find.h"
@@ -17,17 +18,6 @@
 
 const std::vector<stretch> &stretches_of(const viewer_state &state) {
     return *state.alignment->stretches;
-}
-
-std::string aligned_region_text(const std::vector<stretch> &stretches, const numbered_region &r,
-                                uint64_t total) {
-    const aligned_region g = region_sides(stretches, r.where.start, r.where.last);
-    char text[160];
-    snprintf(text, sizeof text,
-             "Region %" PRIu64 " of %" PRIu64 ": A 0x%" PRIx64 " %" PRIu64 ", B 0x%" PRIx64
-             " %" PRIu64,
-             r.number, total, g.a, g.a_length, g.b, g.b_length);
-    return text;
 }
 
 std::vector<std::string> alignment_text(uint64_t pieces, const alignment_counts &counts,
@@ -87,6 +77,25 @@ void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first
         put_cells(frame, row, column, cells.data(), static_cast<int>(cells.size()));
     };
     row_cells cells = make_row_cells(per_row, state.mode);
+    // Named bytes (both ends of a move, and copies) in a look of their own
+    // on their side; the gap beside them keeps its look.
+    const std::vector<named_span> spans = named_spans(stretches_of(state), state.alignment->blocks);
+    size_t next_span = span_from(spans, state.top_offset);
+    const auto mark_named = [&](size_t i, uint64_t position) {
+        while (next_span < spans.size() && spans[next_span].end <= position) {
+            ++next_span;
+        }
+        if (next_span == spans.size() || spans[next_span].first > position) {
+            return;
+        }
+        const bool side_a = spans[next_span].kind == named_kind::moved_to;
+        frame_cell *cell = side_a ? &cells.a[2 * i] : &cells.b[2 * i];
+        cell[0].role = look::moved;
+        cell[1].role = look::moved;
+        if (cells.with_text) {
+            (side_a ? cells.chars_a : cells.chars_b)[i].role = look::moved;
+        }
+    };
     for (int r = first_row; r < end_row; ++r) {
         const size_t first = per_row * static_cast<size_t>(r - first_row);
         bool labelled_a = false;
@@ -105,6 +114,7 @@ void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first
                 labelled_b = true;
             }
             put_byte_cells(cells, i, s.has_a, a, s.has_b, b);
+            mark_named(i, state.top_offset + first + i);
         }
         draw_row_cells(frame, cells, r, g);
     }

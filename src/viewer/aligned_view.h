@@ -31,12 +31,6 @@ std::vector<std::string> alignment_text(uint64_t pieces, const alignment_counts 
                                         uint64_t moved, uint64_t moved_away, uint64_t size_a,
                                         uint64_t size_b);
 
-// What "n" and "p" say of the region of an alignment they went to: "Region 3
-// of 45: A 0x1234 9, B 0x1300 12", each side's first offset and length as
-// the aligned listing prints them.
-std::string aligned_region_text(const std::vector<stretch> &stretches, const numbered_region &r,
-                                uint64_t total);
-
 // The offset the top bar shows: A's offset at the top position (under a
 // shift the position itself; along a pairing with gaps A's offset of the top
 // row's first A byte, or of A's next byte when the row has none).

@@ -5,6 +5,7 @@
 
 #include "aligned_view.h"
 #include "layout.h"
+#include "moved_view.h"
 #include "values_panel.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@ char map_cell_character(uint8_t cell_state, bool monochrome) {
         return '.';
     case CELL_DIFFERENT:
         return '#';
+    case CELL_MOVED:
+        return 'm';
     default:
         return ' ';
     }
@@ -54,8 +57,19 @@ void draw_mixed_view(screen_frame &frame, const viewer_state &state, const file_
                      const file_side &side_b) {
     const screen_layout l = layout_for(state);
     if (state.aligned) {
-        draw_map(frame, l.map_x, l.map_y, state.map, state.map.cell_states, state.top_offset,
-                 state.monochrome);
+        // Cells different only by moved or copied bytes, told by the index of
+        // the pass that built the map over the same positions.
+        const pair_source source = source_of(state);
+        const std::vector<named_span> spans =
+            named_spans(stretches_of(state), state.alignment->blocks);
+        const bool told = !spans.empty() && state.index &&
+                          state.index->b_pairing == source.b_pairing &&
+                          state.index->extent == state.max_size;
+        draw_map(frame, l.map_x, l.map_y, state.map,
+                 told ? states_with_moves(state.map.cell_states, state.map.cell_start,
+                                          state.max_size, spans, *state.index, source)
+                      : state.map.cell_states,
+                 state.top_offset, state.monochrome);
         draw_aligned_rows(frame, state, l.first_byte_row, l.end_byte_row);
         draw_aligned_names_row(frame, state, l.names_row);
         draw_values_panel(frame, state, l.values_row, l.values_rows);

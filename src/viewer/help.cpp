@@ -1,8 +1,10 @@
 // The help screen: every key, the colours, and the sizes compared.
 #include "help.h"
 
+#include "aligned_view.h"
 #include "key_table.h"
 #include "layout.h"
+#include "moved_view.h"
 #include "viewer.h"
 
 #include "offsets.h"
@@ -43,12 +45,14 @@ std::vector<std::string> help_lines(uint64_t size_a, uint64_t size_b, uint64_t c
             columns({{k.keys, KEYS_WIDTH}, {k.mixed, *k.full ? MIXED_WIDTH : 0}, {k.full, 0}}));
     }
     if (monochrome) {
-        lines.emplace_back("Bytes: plain equal, reverse differ or only in this file, blank none.");
-        lines.emplace_back("Map cells: . equal, # differ, blank no data; +: the cursor.");
+        lines.emplace_back(
+            "Bytes: plain equal, reverse differ/only here, underlined moved, blank none.");
+        lines.emplace_back("Map cells: . equal, # differ, m moved, blank no data; +: the cursor.");
     } else {
         lines.emplace_back(
-            "Bytes: blue equal, red differ or only in this file, cyan no byte here.");
-        lines.emplace_back("Map cells: blue equal, red differ, cyan no data; yellow: the cursor.");
+            "Bytes: blue equal, red differ or only here, magenta moved, cyan no byte.");
+        lines.emplace_back(
+            "Map cells: blue equal, red differ, magenta moved, cyan none; yellow cursor.");
     }
     // Two lines, so that the sizes and counts stay whole at 80 columns.
     std::string sizes = "A " + std::to_string(size_a) + " bytes, B " + std::to_string(size_b);
@@ -87,13 +91,18 @@ std::vector<std::string> kind_lines(std::string_view kind_a, std::string_view ki
 }
 
 void draw_help(screen_frame &frame, const viewer_state &state) {
-    const std::vector<std::string> lines =
-        help_lines(state.side_a->size, state.side_b->size, state.map.cell_size,
-                   state.map.long_cells, state.shift,
-                   state.index && state.index->b_pairing == pairing_of(state)
-                       ? std::optional<uint64_t>(state.index->counts.regions)
-                       : std::nullopt,
-                   state.side_a->parts.kind, state.side_b->parts.kind, state.monochrome);
+    const pair_source source = source_of(state);
+    std::optional<uint64_t> regions;
+    if (state.index && state.index->b_pairing == source.b_pairing) {
+        // In the aligned view a named block is a region of its own, as "n" counts.
+        regions = state.index->b_pairing.spelt_out() && state.alignment
+                      ? region_total(*state.index, source, *state.index->b_pairing.stretches,
+                                     state.alignment->blocks)
+                      : state.index->counts.regions;
+    }
+    const std::vector<std::string> lines = help_lines(
+        state.side_a->size, state.side_b->size, state.map.cell_size, state.map.long_cells,
+        state.shift, regions, state.side_a->parts.kind, state.side_b->parts.kind, state.monochrome);
     // A panel in the names row's colours over the body, from column 2 to
     // two columns before the right edge; lines longer than that are cut.
     const screen_layout l = layout_for(frame.rows, frame.cols, state.view);

@@ -54,7 +54,11 @@ const std::vector<key_entry> &key_table() {
          "] [  } {  =  s",
          "shift B by a byte, by a row; no shift; type a shift",
          ""},
-        {{{'a', toggle_alignment}}, "a", "align the whole pair; again: back to fixed offsets", ""},
+        // "o" shares the line of "a": the whole help fits a 24-row screen.
+        {{{'a', toggle_alignment}, {'o', other_end}},
+         "a; o",
+         "align the pair, again: fixed; o: a move's other end",
+         ""},
         {{{'x', toggle_values}}, "x", "values at the top row: u8 to f64 in both orders, UTF-8", ""},
         {{{MOUSE_EVENT, mouse}},
          "click, double click",

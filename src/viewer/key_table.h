@@ -29,6 +29,7 @@ enum class key_action {
     change_shift,        // "]", "[", "}", "{", "="
     open_shift,          // "s"
     toggle_alignment,    // "a"
+    other_end,           // "o": the other end of a moved or copied block
     export_region,       // "e"
     toggle_values,       // "x": the values panel
     mouse,               // a click, a double click, the wheel

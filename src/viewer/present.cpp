@@ -32,19 +32,22 @@ void define_colour_pairs() {
     init_pair(PAIR_NO_DATA, COLOR_BLACK, COLOR_CYAN);
     init_pair(PAIR_CURSOR, COLOR_BLACK, COLOR_YELLOW);
     init_pair(PAIR_FRAME, COLOR_BLACK, COLOR_WHITE);
+    init_pair(PAIR_MOVED, COLOR_WHITE, COLOR_MAGENTA);
 }
 
 // Without colours, what colour tells apart is told by attributes: a byte
 // that differs (or stands against a gap), the map's cursor and the bars in
-// reverse video; equal bytes and the cells of no data plain (those are
-// blank, and the map's cells carry characters of their own).
+// reverse video, moved or copied bytes underlined as well; equal bytes and
+// the cells of no data plain (those are blank, and the map's cells carry
+// characters of their own).
 constexpr chtype MONOCHROME[LOOK_COUNT] = {
-    A_NORMAL,  // plain
-    A_NORMAL,  // same
-    A_REVERSE, // different
-    A_NORMAL,  // no_data
-    A_REVERSE, // cursor
-    A_REVERSE, // frame
+    A_NORMAL,                // plain
+    A_NORMAL,                // same
+    A_REVERSE,               // different
+    A_NORMAL,                // no_data
+    A_REVERSE,               // cursor
+    A_REVERSE,               // frame
+    A_REVERSE | A_UNDERLINE, // moved
 };
 
 bool monochrome_looks = false;

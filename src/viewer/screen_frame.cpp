@@ -268,7 +268,7 @@ std::vector<std::string> frame_text_lines(const screen_frame &frame) {
 }
 
 std::vector<std::string> frame_look_lines(const screen_frame &frame) {
-    static const char LETTERS[LOOK_COUNT + 1] = ".sdncf";
+    static const char LETTERS[LOOK_COUNT + 1] = ".sdncfm";
     std::vector<std::string> lines;
     for (int r = 0; r < frame.rows; ++r) {
         std::string line;

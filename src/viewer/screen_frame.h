@@ -19,9 +19,10 @@ enum class look : uint8_t {
     no_data = 3,   // black on cyan: this side has no byte there
     cursor = 4,    // black on yellow: the map's cursor cell
     frame = 5,     // black on white: bars (bold), labels, names and the help panel
+    moved = 6,     // white on magenta: moved or copied bytes (the aligned view)
 };
 
-constexpr int LOOK_COUNT = 6;
+constexpr int LOOK_COUNT = 7;
 
 // Which columns of a character a cell holds.
 constexpr uint8_t ONE_COLUMN = 0;
@@ -92,7 +93,7 @@ void put_cells(screen_frame &frame, int row, int col, const frame_cell *cells, i
 
 // The frame as text and as looks, one line a row, for tests: in the looks
 // picture each cell is a letter for its look ('.' plain, 's' same, 'd'
-// different, 'n' no data, 'c' cursor, 'f' frame), upper case when bold; the
+// different, 'n' no data, 'c' cursor, 'f' frame, 'm' moved), upper case when bold; the
 // second column of a wide character repeats the first's letter.
 std::vector<std::string> frame_text_lines(const screen_frame &frame);
 std::vector<std::string> frame_look_lines(const screen_frame &frame);

@@ -6,6 +6,7 @@
 
 #include "aligned_view.h"
 #include "find.h"
+#include "moved_view.h"
 #include "terminal.h"
 
 #include <cinttypes>
@@ -31,25 +32,35 @@ after_key go_to_region(viewer_state &state, loop_context &loop, bool forward) {
         return after_key::quit;
     }
     const diff_index &index = *state.index;
-    const uint64_t total = index.counts.regions;
-    const numbered_region r = forward ? next_indexed(index, source_of(state), state.top_offset + 1)
-                                      : previous_indexed(index, source_of(state), state.top_offset);
-    if (r.found) {
-        state.top_offset = r.where.start;
-        const pairing &b = index.b_pairing;
-        if (b.spelt_out()) {
+    uint64_t total = index.counts.regions;
+    if (index.b_pairing.spelt_out() && state.alignment) {
+        // The parts of the regions, a named block each its own, as the
+        // aligned listing lists them.
+        const region_stop stop = step_region(index, source_of(state), *index.b_pairing.stretches,
+                                             state.alignment->blocks, state.top_offset, forward);
+        total = stop.total;
+        if (stop.found) {
+            state.top_offset = stop.position;
             // Each side's part where the region starts on that side.
-            const position_sides at = sides_at(*b.stretches, r.where.start);
-            const std::string text = aligned_region_text(*b.stretches, r, total);
-            const int room = state.cols - 3 - static_cast<int>(text.size());
-            set_message(state,
-                        {text + part_suffix(state.side_a->parts, at.a, state.side_a->size,
-                                            state.side_b->parts, at.b, state.side_b->size, room),
-                         text, text.substr(std::string_view("Region ").size())});
-        } else {
-            state.message = with_part(state, region_text(r, total), r.where.start);
+            const position_sides at = sides_at(*index.b_pairing.stretches, stop.position);
+            std::vector<std::string> forms = region_stop_text(stop);
+            const int room = state.cols - 3 - static_cast<int>(forms.front().size());
+            forms.insert(forms.begin(),
+                         forms.front() + part_suffix(state.side_a->parts, at.a, state.side_a->size,
+                                                     state.side_b->parts, at.b, state.side_b->size,
+                                                     room));
+            set_message(state, std::move(forms));
+            return after_key::redraw;
         }
-        return after_key::redraw;
+    } else {
+        const numbered_region r = forward
+                                      ? next_indexed(index, source_of(state), state.top_offset + 1)
+                                      : previous_indexed(index, source_of(state), state.top_offset);
+        if (r.found) {
+            state.top_offset = r.where.start;
+            state.message = with_part(state, region_text(r, total), r.where.start);
+            return after_key::redraw;
+        }
     }
     ring_bell();
     if (total == 0) {
@@ -79,21 +90,27 @@ after_key tell_comparison(viewer_state &state, loop_context &loop) {
     const uint64_t size_a = file_size_now(fileno(state.side_a->stream));
     const uint64_t size_b = file_size_now(fileno(state.side_b->stream));
     const pairing &b = index.b_pairing;
+    std::vector<std::string> forms;
+    // Where the first difference lies in each file: through the alignment,
+    // or the shift.
+    uint64_t first_a = index.counts.first;
+    uint64_t first_b = shifted_offset(first_a, state.shift);
     if (b.spelt_out()) {
         const aligned_pairing &p = *state.alignment;
-        set_message(state, alignment_text(p.pieces, counts_of(*b.stretches, p.pieces, index.counts),
-                                          named_bytes(p.blocks), moved_away_bytes(p.blocks), size_a,
-                                          size_b));
-        return after_key::redraw;
+        forms = alignment_text(p.pieces, counts_of(*b.stretches, p.pieces, index.counts),
+                               named_bytes(p.blocks), moved_away_bytes(p.blocks), size_a, size_b);
+        const position_sides at = sides_at(*b.stretches, index.counts.first);
+        first_a = at.a;
+        first_b = at.b;
+    } else {
+        forms = verdict_text(index.counts, b.shift, size_a, size_b);
     }
-    std::vector<std::string> forms = verdict_text(index.counts, b.shift, size_a, size_b);
-    if (state.index->counts.regions > 0) {
+    if (index.counts.regions > 0) {
         // The first difference's part, kept ahead of the verdict's words: each
         // form with it, then the same forms without it.
-        const uint64_t first = state.index->counts.first;
         const std::string part =
-            part_suffix(state.side_a->parts, first, state.side_a->size, state.side_b->parts,
-                        shifted_offset(first, state.shift), state.side_b->size, PART_ROOM);
+            part_suffix(state.side_a->parts, first_a, state.side_a->size, state.side_b->parts,
+                        first_b, state.side_b->size, PART_ROOM);
         if (!part.empty()) {
             std::vector<std::string> with;
             for (const std::string &form : forms) {

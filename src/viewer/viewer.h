@@ -56,6 +56,7 @@ constexpr short PAIR_DIFFERENT = 2; // white on red: differs, or only this side 
 constexpr short PAIR_NO_DATA = 3;   // black on cyan: this side has no byte there
 constexpr short PAIR_CURSOR = 4;    // black on yellow: the map's cursor cell
 constexpr short PAIR_FRAME = 5;     // black on white: bars (bold), labels and names
+constexpr short PAIR_MOVED = 6;     // white on magenta: moved or copied bytes (aligned view)
 
 // The cell state codes of the difference map (CELL_SAME, CELL_DIFFERENT,
 // CELL_NO_DATA) are the comparison engine's, in diff_index.h.
@@ -296,7 +297,8 @@ void move_map_cursor(viewer_state &state, int key);
 void apply_mouse_event(viewer_state &state, int x, int y, unsigned buttons);
 
 // A map cell's character: blank in colour; in monochrome '.' for equal,
-// '#' for different (shown in reverse) and blank for no data.
+// '#' for different (shown in reverse), 'm' for moved or copied bytes and no
+// other difference (CELL_MOVED, moved_view.h) and blank for no data.
 char map_cell_character(uint8_t cell_state, bool monochrome);
 
 // Draws the map's cells in the given states from (x, y), and the cursor cell

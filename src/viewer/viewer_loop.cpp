@@ -9,6 +9,7 @@
 #include "help.h"
 #include "key_table.h"
 #include "long_tasks.h"
+#include "moved_keys.h"
 #include "present.h"
 #include "prompt_keys.h"
 #include "search_keys.h"
@@ -151,6 +152,8 @@ after_key apply_action(key_action action, viewer_state &state, loop_context &loo
         return open_shift(state);
     case key_action::toggle_alignment:
         return toggle_alignment(state, loop);
+    case key_action::other_end:
+        return go_to_other_end(state);
     case key_action::export_region:
         return open_export(state);
     case key_action::toggle_values:

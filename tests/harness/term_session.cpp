@@ -441,6 +441,21 @@ void wait_first_screen(term_session &t, int timeout_ms) {
     EXPECT_TRUE(shown) << "no first screen; bottom row: " << t.row_text(t.rows() - 1);
 }
 
+void press_align(term_session &t, int timeout_ms) {
+    t.send("a");
+    const bool aligned = t.wait_until(
+        [&] {
+            for (int row = 0; row < t.rows(); ++row) {
+                if (t.row_text(row).find(" aligned") != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout_ms);
+    EXPECT_TRUE(aligned) << "not aligned; bottom row: " << t.row_text(t.rows() - 1);
+}
+
 bool terminal_restored(const term_session &t) {
     const termios m = t.modes();
     return (m.c_lflag & ICANON) && (m.c_lflag & ECHO);

@@ -17,6 +17,7 @@ constexpr int BLACK = 0;
 constexpr int RED = 1;
 constexpr int YELLOW = 3;
 constexpr int BLUE = 4;
+constexpr int MAGENTA = 5;
 constexpr int CYAN = 6;
 constexpr int WHITE = 7;
 
@@ -153,6 +154,11 @@ size_t beep_count(const term_session &t);
 // Waits until the program's first screen is complete: the bottom bar shows
 // its status text (after any map build). Fails the test on timeout.
 void wait_first_screen(term_session &t, int timeout_ms = 30000);
+
+// Presses "a" and waits until the names row says the pair is aligned: an
+// alignment may take longer than a key's quiet time, slower still under the
+// sanitizers. Fails the test on timeout.
+void press_align(term_session &t, int timeout_ms = 30000);
 
 // Whether the terminal is back in its ordinary line mode (canonical, echoing).
 bool terminal_restored(const term_session &t);
