@@ -8,6 +8,7 @@
 // image) and the 1 GiB pair by bench/pairs. Prints figures and ratios;
 // asserts nothing.
 #include "alignment.h"
+#include "diff_index.h"
 #include "named_blocks.h"
 
 #include <chrono>
@@ -69,8 +70,13 @@ uint64_t aligned_cost(const std::string &a, const std::string &b, size_t *pieces
     const uint64_t size_a = static_cast<uint64_t>(lseek(fd_a, 0, SEEK_END));
     const uint64_t size_b = static_cast<uint64_t>(lseek(fd_b, 0, SEEK_END));
     const std::vector<piece> p = align_files(fd_a, fd_b).value;
-    const std::vector<stretch> s = alignment_stretches(p, size_a, size_b);
-    const alignment_counts c = count_alignment({fd_a, fd_b}, p, s).value;
+    const auto s =
+        std::make_shared<const std::vector<stretch>>(alignment_stretches(p, size_a, size_b));
+    // The one pass over the alignment's positions, with the map of a single cell.
+    const diff_counts found =
+        compare_pass({fd_a, fd_b, pairing(s)}, 1, position_count(*s), 0, size_t{1} << 20)
+            .value.index.counts;
+    const alignment_counts c = counts_of(*s, p.size(), found);
     close(fd_a);
     close(fd_b);
     if (pieces != nullptr) {

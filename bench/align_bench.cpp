@@ -2,6 +2,7 @@
 // `cmp -l | wc -l` measured in the same run, its peak memory, and how well it
 // lines the files up. Prints figures and ratios; asserts nothing.
 #include "alignment.h"
+#include "diff_index.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -120,8 +121,13 @@ figures measure(const std::string &a, const std::string &b) {
     f.size_a = static_cast<uint64_t>(lseek(fd_a, 0, SEEK_END));
     f.size_b = static_cast<uint64_t>(lseek(fd_b, 0, SEEK_END));
     f.pieces = align_files(fd_a, fd_b).value;
-    const std::vector<stretch> s = alignment_stretches(f.pieces, f.size_a, f.size_b);
-    f.counts = count_alignment({fd_a, fd_b}, f.pieces, s).value;
+    const auto s = std::make_shared<const std::vector<stretch>>(
+        alignment_stretches(f.pieces, f.size_a, f.size_b));
+    // The one pass over the alignment's positions, with the map of a single cell.
+    const diff_counts found =
+        compare_pass({fd_a, fd_b, pairing(s)}, 1, position_count(*s), 0, size_t{1} << 20)
+            .value.index.counts;
+    f.counts = counts_of(*s, f.pieces.size(), found);
     close(fd_a);
     close(fd_b);
     return f;

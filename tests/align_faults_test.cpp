@@ -3,6 +3,7 @@
 // swap, repeats, and more pieces than a fixed count. Each case names the
 // regions or the counts that a byte-level diff of the pair gives.
 #include "alignment.h"
+#include "diff_index.h"
 #include "file_pair.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +32,22 @@ outcome align(const std::string &a, const std::string &b, const align_settings &
         align_files(files.fd_a, files.fd_b, {}, settings);
     EXPECT_TRUE(finished(pieces));
     o.pieces = pieces.value;
-    const std::vector<stretch> s = alignment_stretches(o.pieces, a.size(), b.size());
-    EXPECT_EQ(scan_aligned_regions(
-                  {files.fd_a, files.fd_b}, s, 0, UINT64_MAX,
-                  [&](const aligned_region &r, uint64_t, uint64_t) {
-                      o.regions.push_back(r);
-                      return true;
-                  },
-                  {}, 4096),
+    const auto s = std::make_shared<const std::vector<stretch>>(
+        alignment_stretches(o.pieces, a.size(), b.size()));
+    const pair_source source{files.fd_a, files.fd_b, pairing(s)};
+    // The one region scan and the one pass over the alignment's positions.
+    pair_reader reader(source, 4096);
+    EXPECT_EQ(scan_regions(reader, 0, reader.end(),
+                           [&](const region &g, bool ended) {
+                               if (ended) {
+                                   o.regions.push_back(region_sides(*s, g.start, g.last));
+                               }
+                               return true;
+                           }),
               task_outcome::finished);
-    const auto counts = count_alignment({files.fd_a, files.fd_b}, o.pieces, s, {}, 4096);
-    EXPECT_TRUE(finished(counts));
-    o.counts = counts.value;
+    const auto pass = compare_pass(source, 1, position_count(*s), 0, 4096);
+    EXPECT_TRUE(finished(pass));
+    o.counts = counts_of(*s, o.pieces.size(), pass.value.index.counts);
     return o;
 }
 

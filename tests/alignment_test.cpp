@@ -28,19 +28,26 @@ std::vector<piece> align(const std::string &a, const std::string &b,
     return pieces.value;
 }
 
-alignment_counts pair_counts(const std::string &a, const std::string &b,
-                             const std::vector<piece> &pieces) {
-    file_pair files(a, b);
-    const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
-    const auto counts = count_alignment({files.fd_a, files.fd_b}, pieces, s, {}, 4096);
-    EXPECT_TRUE(finished(counts));
-    return counts.value;
-}
-
 // The pair read through the alignment's stretches.
 pair_source through(const file_pair &files, const std::vector<stretch> &s,
                     known_ends *ends = nullptr) {
     return {files.fd_a, files.fd_b, pairing(std::make_shared<const std::vector<stretch>>(s)), ends};
+}
+
+// The alignment's counts from the one pass over its positions (the map of
+// a single cell), as the viewer's "i" has them from its index.
+alignment_counts counted_along(const pair_source &source, const std::vector<piece> &pieces,
+                               const std::vector<stretch> &s) {
+    const auto pass = compare_pass(source, 1, position_count(s), 0, 4096);
+    EXPECT_TRUE(finished(pass));
+    return counts_of(s, pieces.size(), pass.value.index.counts);
+}
+
+alignment_counts pair_counts(const std::string &a, const std::string &b,
+                             const std::vector<piece> &pieces) {
+    file_pair files(a, b);
+    const std::vector<stretch> s = alignment_stretches(pieces, a.size(), b.size());
+    return counted_along(through(files, s), pieces, s);
 }
 
 std::vector<aligned_region> regions_of(const std::string &a, const std::string &b,
@@ -337,9 +344,7 @@ TEST(Alignment, WhatStandsAtEachPosition) {
     const auto single = compute_cell_states(through(files, s), 14, 0, 12, 4096);
     ASSERT_TRUE(finished(single));
     EXPECT_EQ(single.value, (std::vector<uint8_t>{1, 1, 1, 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 3}));
-    const auto counted = count_alignment({files.fd_a, files.fd_b}, pieces, s, {}, 4096);
-    ASSERT_TRUE(finished(counted));
-    const alignment_counts counts = counted.value;
+    const alignment_counts counts = counted_along(through(files, s), pieces, s);
     EXPECT_EQ(counts.inserted, 2u);
     EXPECT_EQ(counts.removed, 2u);
     EXPECT_EQ(counts.changed, 0u);
@@ -367,10 +372,9 @@ TEST(Alignment, AFileKnownToEndEarlyEndsThereForTheRowsTheMapAndTheSearches) {
     std::vector<uint8_t> expected(21, CELL_DIFFERENT); // two positions a cell
     std::fill(expected.begin() + 1, expected.begin() + 13, CELL_SAME);
     EXPECT_EQ(states.value, expected);
-    const auto counted = count_alignment(source, pieces, s, {}, 4096);
-    ASSERT_TRUE(finished(counted));
-    EXPECT_EQ(counted.value.changed, 15u);
-    EXPECT_EQ(counted.value.inserted, 2u);
+    const alignment_counts counted = counted_along(source, pieces, s);
+    EXPECT_EQ(counted.changed, 15u);
+    EXPECT_EQ(counted.inserted, 2u);
     std::vector<uint64_t> starts;
     pair_reader reader(source, 4096);
     EXPECT_EQ(scan_regions(reader, 0, reader.end(),

@@ -1,5 +1,6 @@
 // Finding bytes: the pattern a text stands for, and the search in both files
 // against a direct reading of the rule.
+#include "alignment.h"
 #include "file_pair.h"
 #include "find.h"
 #include "hex_digits.h"
@@ -160,6 +161,48 @@ TEST(Find, AFileKnownToEndIsSearchedOnlyUpToItsEnd) {
     EXPECT_FALSE(find_pattern(source, 100, false, bytes("NEEDLE"), 16).found);
     ends.a = known_ends::NO_END;
     EXPECT_EQ(find_pattern(source, 100, false, bytes("NEEDLE"), 16).offset, 80u);
+}
+
+TEST(Find, AlongAnAlignmentEachFileIsSearchedInItsOwnBytes) {
+    // B is A with "XY" put in front and "QQ" put after "abcde": positions
+    // 0-1 "XY" of B alone, 2-6 "abcde" paired, 7-8 "QQ" of B alone, 9-13
+    // "fghij" paired.
+    const std::string a = "abcdefghij";
+    const std::string b = "XYabcdeQQfghij";
+    file_pair files(a, b);
+    const auto s = std::make_shared<const std::vector<stretch>>(
+        alignment_stretches({{0, 2, 5}, {5, 9, 5}}, a.size(), b.size()));
+    const pair_source source{files.fd_a, files.fd_b, pairing(s)};
+    struct along_case {
+        const char *pattern;
+        uint64_t start;
+        bool forward;
+        long position; // -1: not found
+        int sides;
+        bool wrapped;
+    };
+    const along_case cases[] = {
+        {"abc", 0, true, 2, MATCH_IN_BOTH, false},   {"abc", 3, true, 2, MATCH_IN_BOTH, true},
+        {"ef", 0, true, 6, MATCH_IN_A, false}, // A's bytes across B's "QQ"
+        {"eQQ", 0, true, 6, MATCH_IN_B, false},      {"XY", 5, false, 0, MATCH_IN_B, false},
+        {"XY", 0, false, 0, MATCH_IN_B, true},       {"hij", 13, true, 11, MATCH_IN_BOTH, true},
+        {"j", 20, true, 13, MATCH_IN_BOTH, false}, // a start past the end is the last
+        {"gh", 11, false, 10, MATCH_IN_BOTH, false}, {"zz", 4, true, -1, 0, false},
+    };
+    for (const along_case &c : cases) {
+        for (size_t chunk : {size_t{1}, size_t{4}, size_t{4096}}) {
+            const find_result r = find_pattern(source, c.start, c.forward, bytes(c.pattern), chunk);
+            const std::string where = std::string(c.pattern) + " from " + std::to_string(c.start) +
+                                      " chunk " + std::to_string(chunk);
+            EXPECT_EQ(r.outcome, task_outcome::finished) << where;
+            ASSERT_EQ(r.found, c.position >= 0) << where;
+            if (r.found) {
+                EXPECT_EQ(static_cast<long>(r.offset), c.position) << where;
+                EXPECT_EQ(r.sides, c.sides) << where;
+                EXPECT_EQ(r.wrapped, c.wrapped) << where;
+            }
+        }
+    }
 }
 
 TEST(Find, SaysWhereTheMatchIs) {

@@ -1,5 +1,6 @@
 // The screen's layout: where the bars, the map, the names row, the byte rows,
 // the help panel and the prompt stand for a few screens.
+#include "aligned_view.h"
 #include "layout.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,10 @@ TEST(ScreenLayout, TheViewersStateGivesItsRowsAndLabels) {
     EXPECT_EQ(fixed.row.label_b, -1);
     // In the aligned view the labels count the larger file's offsets, not
     // the positions, of which there may be more.
+    auto alignment = std::make_shared<aligned_pairing>();
+    alignment->stretches = std::make_shared<const std::vector<stretch>>(
+        std::vector<stretch>{{0, 0, 0, 0x123456, stretch_kind::paired}});
+    state.alignment = alignment;
     state.aligned = true;
     state.max_size = 0x123456;
     const screen_layout aligned = layout_for(state);

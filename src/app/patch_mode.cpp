@@ -200,8 +200,8 @@ bool aligned_edits(patch_writer &w, patch_progress &progress) {
         w.read_error = EIO;
         return false;
     }
-    const std::vector<stretch> stretches =
-        alignment_stretches(pieces.value.pieces, w.size_a, w.size_b);
+    const auto stretches = std::make_shared<const std::vector<stretch>>(
+        alignment_stretches(pieces.value.pieces, w.size_a, w.size_b));
     std::vector<piece>().swap(pieces.value.pieces);
     // BPS ends with both files' checksums: they are made beside the walk
     // along the alignment, which reads the same bytes, rather than after it.
@@ -264,20 +264,25 @@ bool aligned_edits(patch_writer &w, patch_progress &progress) {
         }
         return ok;
     };
-    std::pair<int, int> error{0, 0};
-    const task_outcome scan = scan_aligned_regions(
-        {w.fd_a, w.fd_b}, stretches, 0, UINT64_MAX,
-        [&](const aligned_region &r, uint64_t, uint64_t) { return feed(r); },
+    // The one region scan over the alignment's positions, each region fed as
+    // each side's bytes; nothing more once a side has failed to deliver.
+    pair_reader reader({w.fd_a, w.fd_b, pairing(stretches)}, SEARCH_CHUNK);
+    const auto read_failed = [&] { return reader.error_a != 0 || reader.error_b != 0; };
+    const task_outcome scan = scan_regions(
+        reader, 0, reader.end(),
+        [&](const region &g, bool ended) {
+            return !read_failed() && (!ended || feed(region_sides(*stretches, g.start, g.last)));
+        },
         [&](uint64_t done, uint64_t total) {
             progress.show("writing", done, total);
             return true;
-        },
-        SEARCH_CHUNK, &error);
-    if (scan == task_outcome::failed && w.read_error == 0) {
-        w.read_side = error.first;
-        w.read_error = error.second != 0 ? error.second : EIO;
+        });
+    if (read_failed() && w.read_error == 0) {
+        w.read_side = reader.error_a != 0 ? 0 : 1;
+        w.read_error = reader.error_a != 0 ? reader.error_a : reader.error_b;
     }
-    const bool fed = ok && scan == task_outcome::finished && feed({w.size_a, 0, w.size_b, 0});
+    const bool fed =
+        ok && !read_failed() && scan != task_outcome::cancelled && feed({w.size_a, 0, w.size_b, 0});
     return checksums_made() && fed;
 }
 

@@ -83,36 +83,3 @@ struct alignment_counts {
 // other differing positions changed (bytes a file fails to deliver among them).
 alignment_counts counts_of(const std::vector<stretch> &stretches, uint64_t pieces,
                            const diff_counts &found);
-
-// Counts the bytes changed, inserted and removed along an alignment of
-// `pieces`, in one pass over its positions.
-task_result<alignment_counts> count_alignment(const pair_source &files,
-                                              const std::vector<piece> &pieces,
-                                              const std::vector<stretch> &stretches,
-                                              const task_progress &progress = {},
-                                              size_t chunk = size_t{1} << 20);
-
-// A region of an alignment as each side's bytes, told as it ends with its
-// first and last positions; returning false stops the scan.
-using aligned_region_sink =
-    std::function<bool(const aligned_region &r, uint64_t first_position, uint64_t last_position)>;
-
-// The one region scan over positions [from, to) of an alignment, each region
-// told as each side's bytes: a region still open at `to` ends there. A read
-// error fails the scan, with `error` set to (side, errno): side 0 for A, 1
-// for B. Finished also when the sink stopped it.
-task_outcome scan_aligned_regions(const pair_source &files, const std::vector<stretch> &stretches,
-                                  uint64_t from, uint64_t to, const aligned_region_sink &sink,
-                                  const task_progress &progress = {},
-                                  size_t chunk = size_t{1} << 20,
-                                  std::pair<int, int> *error = nullptr);
-
-// The region searches along an alignment: next_region and previous_region
-// through its pairing.
-search_result next_aligned_region(const pair_source &files, const std::vector<stretch> &stretches,
-                                  uint64_t first, size_t chunk = SEARCH_CHUNK,
-                                  const task_progress &progress = {});
-search_result previous_aligned_region(const pair_source &files,
-                                      const std::vector<stretch> &stretches, uint64_t limit,
-                                      size_t chunk = SEARCH_CHUNK,
-                                      const task_progress &progress = {});

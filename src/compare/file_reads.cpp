@@ -82,8 +82,19 @@ side_span shifted_span(uint64_t size, const pairing &b) {
 }
 
 uint64_t compared_extent(uint64_t size_a, uint64_t size_b, const pairing &b) {
+    if (b.spelt_out()) {
+        return position_count(*b.stretches);
+    }
     // B's span ends at size_b - shift (never below 0), also when it is empty.
     return std::max(size_a, shifted_span(size_b, b).hi);
+}
+
+uint64_t a_offset_at(const pairing &b, uint64_t position) {
+    return b.spelt_out() ? sides_at(*b.stretches, position).a : position;
+}
+
+uint64_t position_of_a(const pairing &b, uint64_t offset) {
+    return b.spelt_out() ? position_of_a(*b.stretches, offset) : offset;
 }
 
 int64_t b_file_offset(uint64_t position, const pairing &b) {

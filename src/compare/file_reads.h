@@ -75,12 +75,21 @@ struct pairing {
 side_span shifted_span(uint64_t size, const pairing &b);
 
 // The extent compared (the viewer's max_size): max(size_a, size_b - shift),
-// never below 0.
+// never below 0; along spelt-out stretches, their positions.
 uint64_t compared_extent(uint64_t size_a, uint64_t size_b, const pairing &b);
 
 // Side B's file offset for a position of side A's through the pairing, or -1
 // when B has none there.
 int64_t b_file_offset(uint64_t position, const pairing &b);
+
+// A's offset at a position: under a shift the position itself (past A's end
+// too); along spelt-out stretches A's byte there, or A's next byte when it
+// has none there.
+uint64_t a_offset_at(const pairing &b, uint64_t position);
+
+// The position of A's byte at an offset: under a shift the offset itself;
+// along spelt-out stretches the position count for an offset none holds.
+uint64_t position_of_a(const pairing &b, uint64_t offset);
 
 // Where each file has been found to stop delivering in this session: the
 // file offset of the first byte a read failed to deliver (a read error, or a

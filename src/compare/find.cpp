@@ -136,11 +136,77 @@ find_result find_in(pair_reader &r, uint64_t lo, uint64_t hi, bool forward,
 
 } // namespace
 
+namespace {
+
+// The nearest match from position `start` along spelt-out stretches: each
+// file is searched in its own bytes, going round as under a shift, from its
+// offset at `start`; the match nearer in positions, the way the search goes,
+// wins (both sides when equally near). A match may so lie across a gap of
+// the other side.
+find_result find_along(const pair_source &source, uint64_t start, bool forward,
+                       const std::vector<uint8_t> &pattern, size_t chunk,
+                       const task_progress &progress) {
+    const std::vector<stretch> &s = *source.b_pairing.stretches;
+    const uint64_t positions = position_count(s);
+    if (positions > 0) {
+        start = std::min(start, positions - 1);
+    }
+    const position_sides from = sides_at(s, start);
+    find_result best;
+    uint64_t best_distance = 0;
+    for (const bool side_b : {false, true}) {
+        // The file as both sides of a pair with itself, both ending where
+        // the source knows this file to end.
+        const int fd = side_b ? source.fd_b : source.fd_a;
+        uint64_t *known = source.ends == nullptr ? nullptr
+                          : side_b               ? &source.ends->b
+                                                 : &source.ends->a;
+        known_ends file_ends;
+        if (known != nullptr) {
+            file_ends = {*known, *known};
+        }
+        const find_result r =
+            find_pattern({fd, fd, 0, &file_ends}, side_b ? from.b : from.a, forward, pattern, chunk,
+                         [&](uint64_t done, uint64_t total) {
+                             // Each file is half of the way.
+                             return !progress || progress((side_b ? total : 0) + done, 2 * total);
+                         });
+        if (known != nullptr) {
+            *known = std::min({*known, file_ends.a, file_ends.b});
+        }
+        if (r.outcome == task_outcome::cancelled) {
+            return {task_outcome::cancelled};
+        }
+        if (!r.found) {
+            continue;
+        }
+        const uint64_t p = side_b ? position_of_b(s, r.offset) : position_of_a(s, r.offset);
+        const uint64_t distance = forward ? (p >= start ? p - start : p + positions - start)
+                                          : (p < start ? start - p : start + positions - p);
+        const int side = side_b ? MATCH_IN_B : MATCH_IN_A;
+        if (!best.found || distance < best_distance) {
+            best = {task_outcome::finished, true, p, side};
+            best_distance = distance;
+        } else if (distance == best_distance) {
+            best.sides |= side;
+        }
+    }
+    if (best.found) {
+        best.wrapped = forward ? best.offset < start : best.offset >= start;
+    }
+    return best;
+}
+
+} // namespace
+
 find_result find_pattern(const pair_source &source, uint64_t start, bool forward,
                          const std::vector<uint8_t> &pattern, size_t chunk,
                          const task_progress &progress) {
     if (pattern.empty()) {
         return {};
+    }
+    if (source.b_pairing.spelt_out()) {
+        return find_along(source, start, forward, pattern, chunk, progress);
     }
     // One reader for both parts, so that what the first learns of a file's
     // end holds for the second.

@@ -35,7 +35,9 @@ struct find_result {
 // from `start` itself to the end, then from 0 up to `start`; backward, from
 // `start` - 1 down to 0, then from the end down to `start`. Both files are
 // read as they are now, in chunks of `chunk` bytes that overlap by the
-// pattern's length - 1.
+// pattern's length - 1. Along spelt-out stretches each file is searched in
+// its own bytes and `start` and the match are positions: a position past the
+// end stands for the last.
 find_result find_pattern(const pair_source &source, uint64_t start, bool forward,
                          const std::vector<uint8_t> &pattern, size_t chunk = SEARCH_CHUNK,
                          const task_progress &progress = {});

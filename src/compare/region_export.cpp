@@ -74,59 +74,20 @@ task_result<region_span> region_at(const pair_source &source, uint64_t top, uint
         out.value.too_long = true;
         return out;
     }
+    if (source.b_pairing.spelt_out()) {
+        // Each side's bytes among the positions, as the stretches tell.
+        const aligned_region r =
+            region_sides(*source.b_pairing.stretches, g.value.start, g.value.last);
+        out.value.a = r.a;
+        out.value.a_length = r.a_length;
+        out.value.b = r.b;
+        out.value.b_length = r.b_length;
+        return out;
+    }
     side_range(span_now_a(source), source.b_pairing, false, g.value.start, g.value.last + 1,
                out.value.a, out.value.a_length);
     side_range(span_now_b(source), source.b_pairing, true, g.value.start, g.value.last + 1,
                out.value.b, out.value.b_length);
-    return out;
-}
-
-task_result<region_span> aligned_region_at(const pair_source &source,
-                                           const std::vector<stretch> &stretches, uint64_t top,
-                                           uint64_t limit, const task_progress &progress) {
-    task_result<region_span> out;
-    // The first region a scan from `start` tells, with its last position.
-    const auto first_from = [&](uint64_t start, aligned_region &r, uint64_t &last) {
-        bool told = false;
-        const task_outcome o = scan_aligned_regions(
-            source, stretches, start, start + limit + 1,
-            [&](const aligned_region &g, uint64_t, uint64_t last_position) {
-                r = g;
-                last = last_position;
-                told = true;
-                return false;
-            },
-            progress);
-        return o == task_outcome::finished && !told ? task_outcome::failed : o;
-    };
-    aligned_region r{};
-    uint64_t last = 0;
-    uint64_t start = 0;
-    const search_result before =
-        previous_aligned_region(source, stretches, top + 1, SEARCH_CHUNK, progress);
-    task_outcome o = before.outcome;
-    if (o == task_outcome::finished && before.found) {
-        start = before.offset;
-        o = first_from(start, r, last);
-    }
-    const bool cut = before.found && last - start >= limit;
-    if (o == task_outcome::finished && !cut && (!before.found || last < top)) {
-        const search_result after =
-            next_aligned_region(source, stretches, top, SEARCH_CHUNK, progress);
-        o = after.outcome;
-        if (o == task_outcome::finished && !after.found) {
-            return out;
-        }
-        if (after.found) {
-            start = after.offset;
-            o = first_from(start, r, last);
-        }
-    }
-    out.outcome = o;
-    if (o != task_outcome::finished) {
-        return out;
-    }
-    out.value = {true, last - start >= limit, r.a, r.a_length, r.b, r.b_length};
     return out;
 }
 

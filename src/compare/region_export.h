@@ -21,16 +21,11 @@ struct region_span {
     uint64_t b_length = 0;
 };
 
-// The region that holds position `top`, or else the first one after it, at
-// the same offsets (with the source's shift); one longer than `limit`
-// positions is only said to be too long.
+// The region that holds position `top`, or else the first one after it,
+// through the source's pairing; one longer than `limit` positions is only
+// said to be too long.
 task_result<region_span> region_at(const pair_source &source, uint64_t top, uint64_t limit,
                                    const task_progress &progress = {});
-
-// Likewise along an alignment, `top` a position of it.
-task_result<region_span> aligned_region_at(const pair_source &source,
-                                           const std::vector<stretch> &stretches, uint64_t top,
-                                           uint64_t limit, const task_progress &progress = {});
 
 // Bytes as one line of lower-case hex pairs separated by spaces, ended by a line feed.
 std::string hex_line(const std::vector<uint8_t> &bytes);

@@ -1,6 +1,5 @@
-// The keys of the aligned view: "a" makes the alignment of the whole pair
-// (or reuses it while the files are unchanged) and leaves it again; find
-// and "g" look for offsets of the files among its positions.
+// "a": makes the alignment of the whole pair (or reuses it while the files
+// are unchanged) and shows the pair through it, or leaves it again.
 #include "aligned_keys.h"
 
 #include "aligned_view.h"
@@ -44,7 +43,7 @@ bool alignment_current(const viewer_state &state) {
 } // namespace
 
 after_key toggle_alignment(viewer_state &state, loop_context &loop) {
-    if (state.aligned) {
+    if (pairing_of(state).spelt_out()) {
         leave_alignment(state);
         return after_key::rebuild;
     }
@@ -105,80 +104,4 @@ after_key toggle_alignment(viewer_state &state, loop_context &loop) {
     state.max_size = positions;
     state.top_offset = top;
     return after_key::rebuild;
-}
-
-void aligned_find(viewer_state &state, loop_context &loop, bool forward, bool again) {
-    // Each file is searched in its own bytes, going round as the fixed view's
-    // find does; the match nearer in positions, the way the search goes, wins.
-    const std::vector<stretch> &s = stretches_of(state);
-    const uint64_t positions = position_count(s);
-    const uint64_t start = forward && again && state.top_offset + 1 < positions
-                               ? state.top_offset + 1
-                               : state.top_offset;
-    const position_sides from = sides_at(s, start);
-    struct match_at {
-        uint64_t position;
-        uint64_t distance;
-        int sides;
-    };
-    std::optional<match_at> best;
-    for (const bool side_b : {false, true}) {
-        const int fd = side_b ? fd_b_of(state) : fd_a_of(state);
-        // The file is searched as both sides of a pair with itself, both
-        // ending where the session knows this file to end.
-        uint64_t &known = side_b ? state.ends.b : state.ends.a;
-        known_ends file_ends{known, known};
-        find_result r;
-        run_search(state, loop, [&](const task_progress &progress) {
-            r = find_pattern({fd, fd, 0, &file_ends}, side_b ? from.b : from.a, forward,
-                             state.last_pattern, SEARCH_CHUNK, progress);
-            return search_result{r.outcome, r.found, r.offset};
-        });
-        known = std::min({known, file_ends.a, file_ends.b});
-        if (r.outcome == task_outcome::cancelled) {
-            return;
-        }
-        if (!r.found) {
-            continue;
-        }
-        const uint64_t p = side_b ? position_of_b(s, r.offset) : position_of_a(s, r.offset);
-        const uint64_t distance = forward ? (p >= start ? p - start : p + positions - start)
-                                          : (p < start ? start - p : start + positions - p);
-        const int side = side_b ? MATCH_IN_B : MATCH_IN_A;
-        if (!best || distance < best->distance) {
-            best = match_at{p, distance, side};
-        } else if (distance == best->distance) {
-            best->sides |= side;
-        }
-    }
-    if (!best) {
-        ring_bell();
-        state.message = refusal_text("Not found: ", state.last_pattern_text);
-        return;
-    }
-    const bool wrapped = forward ? best->position < start : best->position >= start;
-    state.top_offset = best->position;
-    state.message =
-        found_text(best->sides, wrapped, shown_name(*state.side_a), shown_name(*state.side_b));
-}
-
-void aligned_go_to(viewer_state &state, const std::string &text) {
-    const uint64_t size_a = state.alignment->size_a;
-    const std::optional<go_to_target> to = parse_go_to(text, aligned_top_label(state), size_a);
-    if (!to) {
-        state.message = refusal_text("Not an offset: ", text);
-        return;
-    }
-    // Past A's end the last row is B's last byte; otherwise the rows keep
-    // to the grid as the fixed view's do.
-    const uint64_t positions = position_count(stretches_of(state));
-    const uint64_t last = positions > 0 ? positions - 1 : 0;
-    const uint64_t p = to->past_end || size_a == 0
-                           ? last
-                           : std::min(position_of_a(stretches_of(state), to->at), last);
-    state.top_offset = go_to_top(state.top_offset, p, to->direction,
-                                 state.grid ? row_geometry(state).bytes_per_row : 0, positions);
-    if (to->past_end) {
-        state.message = PAST_THE_END;
-    }
 }

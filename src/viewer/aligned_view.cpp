@@ -39,23 +39,20 @@ std::vector<std::string> alignment_text(uint64_t pieces, const alignment_counts 
             "~" + c + " +" + i + " -" + r + " >" + m + sizes};
 }
 
-uint64_t aligned_top_label(const viewer_state &state) {
-    return sides_at(stretches_of(state), state.top_offset).a;
-}
-
 uint64_t aligned_top_label_b(const viewer_state &state) {
     return sides_at(stretches_of(state), state.top_offset).b;
 }
 
 uint64_t shown_offset(const viewer_state &state) {
-    return state.aligned ? aligned_top_label(state) : state.top_offset;
+    return a_offset_at(pairing_of(state), state.top_offset);
 }
 
 void leave_alignment(viewer_state &state) {
-    if (!state.aligned) {
-        return;
+    const pairing fixed = state.shift;
+    if (pairing_of(state) == fixed) {
+        return; // already at fixed offsets
     }
-    state.top_offset = aligned_top_label(state);
+    state.top_offset = shown_offset(state);
     state.aligned = false;
     state.shift = 0;
     state.max_size = compared_extent(state.side_a->size, state.side_b->size, 0);

@@ -31,16 +31,14 @@ std::vector<std::string> alignment_text(uint64_t pieces, const alignment_counts 
                                         uint64_t moved, uint64_t moved_away, uint64_t size_a,
                                         uint64_t size_b);
 
-// The offset the top bar shows in the aligned view: A's offset of the top
-// row's first A byte, or of A's next byte when the row has none.
-uint64_t aligned_top_label(const viewer_state &state);
-
-// B's offset beside it, by the same rule: of the top row's first B byte,
-// or of B's next byte when the row has none.
-uint64_t aligned_top_label_b(const viewer_state &state);
-
-// The top bar's offset in either view.
+// The offset the top bar shows: A's offset at the top position (under a
+// shift the position itself; along a pairing with gaps A's offset of the top
+// row's first A byte, or of A's next byte when the row has none).
 uint64_t shown_offset(const viewer_state &state);
+
+// B's offset beside it along a pairing with gaps, by the same rule: of the
+// top row's first B byte, or of B's next byte when the row has none.
+uint64_t aligned_top_label_b(const viewer_state &state);
 
 // The stretches of the alignment kept.
 const std::vector<stretch> &stretches_of(const viewer_state &state);

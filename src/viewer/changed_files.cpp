@@ -52,14 +52,14 @@ FILE *open_in_place(const char *name, std::string &why) {
 } // namespace
 
 void take_sizes_now(viewer_state &state, loop_context &loop) {
-    if (state.aligned || loop.sides[0] == nullptr || loop.sides[1] == nullptr) {
+    if (loop.sides[0] == nullptr || loop.sides[1] == nullptr) {
         return;
     }
     for (file_side *side : loop.sides) {
         side->size = file_size_now(fileno(side->stream));
     }
     const uint64_t before = state.max_size;
-    state.max_size = compared_extent(loop.sides[0]->size, loop.sides[1]->size, state.shift);
+    state.max_size = compared_extent(loop.sides[0]->size, loop.sides[1]->size, pairing_of(state));
     if (state.max_size < before) {
         state.top_offset =
             clamp_to_scrolling(state.top_offset, row_geometry(state).column_units, state.max_size);
@@ -120,9 +120,7 @@ void open_replaced(viewer_state &state, loop_context &loop) {
         // The new file has a structure of its own.
         side->parts = read_parts(fileno(stream), file_size_now(fileno(stream)));
     }
-    if (state.aligned) {
-        leave_alignment(state);
-    }
+    leave_alignment(state);
     state.alignment.reset();
     state.index.reset();
     state.ends = {};

@@ -2,7 +2,6 @@
 // the engine (region_export.cpp); this says how it went on the bottom bar.
 #include "export_keys.h"
 
-#include "aligned_view.h"
 #include "names.h"
 #include "region_export.h"
 #include "texts.h"
@@ -20,10 +19,7 @@ void export_typed(viewer_state &state, loop_context &loop, const std::string &te
     }
     task_result<region_span> found;
     const search_result r = run_search(state, loop, [&](const task_progress &progress) {
-        found = state.aligned
-                    ? aligned_region_at(source_of(state), stretches_of(state), state.top_offset,
-                                        EXPORT_LIMIT, progress)
-                    : region_at(source_of(state), state.top_offset, EXPORT_LIMIT, progress);
+        found = region_at(source_of(state), state.top_offset, EXPORT_LIMIT, progress);
         return search_result{found.outcome, found.value.found, 0};
     });
     if (r.outcome == task_outcome::cancelled) {

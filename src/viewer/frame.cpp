@@ -97,10 +97,12 @@ void draw_bottom_line(screen_frame &frame, const viewer_state &state) {
 
 void compose_screen(screen_frame &frame, const viewer_state &state) {
     clear_frame(frame, state.rows, state.cols);
-    // In the aligned view B's offset stands before A's, which keeps its place.
-    const std::string label =
-        state.aligned ? offset_label(aligned_top_label(state), aligned_top_label_b(state))
-                      : offset_label(state.top_offset);
+    // Along a pairing with gaps B's own offset stands before A's, which
+    // keeps its place.
+    const pairing b = pairing_of(state);
+    const std::string label = b.spelt_out()
+                                  ? offset_label(shown_offset(state), aligned_top_label_b(state))
+                                  : offset_label(shown_offset(state));
     draw_frame(frame, *state.side_a, *state.side_b, label, state.view, state.mode);
     if (state.help) {
         draw_help(frame, state);

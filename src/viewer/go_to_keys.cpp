@@ -2,11 +2,12 @@
 // End, Space and "b". The rules they follow are in go_to.cpp.
 #include "go_to_keys.h"
 
-#include "aligned_keys.h"
 #include "go_to.h"
 #include "layout.h"
 #include "offsets.h"
 #include "viewer.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -30,18 +31,23 @@ void go_to_typed(viewer_state &state, const std::string &text) {
     if (text.empty()) {
         return; // nothing typed: as if the prompt had been left
     }
-    if (state.aligned) {
-        aligned_go_to(state, text);
-        return;
-    }
-    const std::optional<go_to_target> to = parse_go_to(text, state.top_offset, state.max_size);
+    // The text names an offset of A: under a shift a position (past A's end
+    // too), along spelt-out stretches A's own byte.
+    const pairing b = pairing_of(state);
+    const std::optional<go_to_target> to =
+        parse_go_to(text, a_offset_at(b, state.top_offset), a_offset_at(b, state.max_size));
     if (!to) {
         state.message = refusal_text("Not an offset: ", text);
         return;
     }
+    // Past A's end the last row is the last position.
+    const uint64_t last = state.max_size > 0 ? state.max_size - 1 : 0;
+    const uint64_t at = to->past_end || a_offset_at(b, state.max_size) == 0
+                            ? last
+                            : std::min(position_of_a(b, to->at), last);
     // On the grid the rows keep starting at multiples of their width.
     state.top_offset =
-        go_to_top(state.top_offset, to->at, to->direction,
+        go_to_top(state.top_offset, at, to->direction,
                   state.grid ? row_geometry(state).bytes_per_row : 0, state.max_size);
     if (to->past_end) {
         state.message = PAST_THE_END;

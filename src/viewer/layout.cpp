@@ -59,13 +59,13 @@ screen_layout layout_for(int rows, int cols, view_kind view, byte_mode mode, boo
 }
 
 screen_layout layout_for(const viewer_state &state) {
-    if (state.aligned) {
-        const uint64_t largest = std::max(state.side_a->size, state.side_b->size);
-        return layout_for(state.rows, state.cols, state.view, state.mode, state.grid,
-                          label_digits(largest), true, state.values);
-    }
+    // A pairing with gaps labels each side's rows with its own offsets, so
+    // B has a label column; under a shift the labels are the positions.
+    const bool own_labels = pairing_of(state).spelt_out();
+    const uint64_t largest =
+        own_labels ? std::max(state.side_a->size, state.side_b->size) : state.max_size;
     return layout_for(state.rows, state.cols, state.view, state.mode, state.grid,
-                      label_digits(state.max_size), false, state.values);
+                      label_digits(largest), own_labels, state.values);
 }
 
 int byte_rows_shown(const screen_layout &l) {

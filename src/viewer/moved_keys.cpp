@@ -7,7 +7,7 @@
 
 after_key go_to_other_end(viewer_state &state) {
     std::optional<uint64_t> to;
-    if (state.aligned && state.alignment) {
+    if (pairing_of(state).spelt_out() && state.alignment) {
         const std::vector<stretch> &s = stretches_of(state);
         const int per_row = row_geometry(state).bytes_per_row;
         to = other_end(s, named_spans(s, state.alignment->blocks), state.top_offset,

@@ -4,7 +4,6 @@
 // cancels them.
 #include "search_keys.h"
 
-#include "aligned_keys.h"
 #include "aligned_view.h"
 #include "find.h"
 #include "moved_view.h"
@@ -148,10 +147,6 @@ void find_typed(viewer_state &state, loop_context &loop, bool forward, const std
         }
         state.last_pattern = *pattern;
         state.last_pattern_text = text;
-    }
-    if (state.aligned) {
-        aligned_find(state, loop, forward, again);
-        return;
     }
     // A new pattern may be found at the top offset itself; looking again
     // goes on past it; backward always starts below it.

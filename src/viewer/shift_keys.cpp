@@ -20,7 +20,7 @@ after_key shift_typed(viewer_state &state, const std::string &text) {
         state.message = refusal_text("Not a shift: ", text);
         return after_key::redraw;
     }
-    if (*shift == state.shift && !state.aligned) {
+    if (pairing(*shift) == pairing_of(state)) {
         return after_key::redraw;
     }
     leave_alignment(state);

@@ -94,7 +94,9 @@ struct viewer_state {
     // Where each file has been found to stop delivering since the last map
     // build; learned by any reading, drawing included, hence mutable.
     mutable known_ends ends;
-    bool aligned = false; // the aligned view: top_offset and max_size count positions
+    // The alignment's pairing is shown: top_offset and max_size count its
+    // positions. Read through pairing_of, never to choose how to compare.
+    bool aligned = false;
     std::shared_ptr<aligned_pairing>
         alignment;           // the last alignment made, kept while the files stay
     bool monochrome = false; // no colours: the map's cells carry characters
@@ -103,7 +105,12 @@ struct viewer_state {
 
 // ---- set-up and event loop -------------------------------------------------
 
-// Both files of the viewer as every comparison reads them: B through the shift.
+// How the positions shown pair A's offsets with B's: the shift, or the
+// alignment's stretches while it is shown. Every key and drawing asks it
+// rather than which view is shown.
+pairing pairing_of(const viewer_state &state);
+
+// Both files of the viewer as every comparison reads them: B through the pairing.
 pair_source source_of(const viewer_state &state);
 
 // Sets the bottom bar's message from its forms, longest first: the bar

@@ -132,7 +132,7 @@ after_key apply_action(key_action action, viewer_state &state, loop_context &loo
         return go_home(state);
     case key_action::go_end:
         // The end is the files' end now, which a file that grew moves.
-        if (!state.aligned && !index_ready(state, loop)) {
+        if (!index_ready(state, loop)) {
             return after_key::quit;
         }
         return go_end(state);

@@ -4,11 +4,14 @@
 
 #include "aligned_view.h"
 
-pair_source source_of(const viewer_state &state) {
+pairing pairing_of(const viewer_state &state) {
     // The aligned view reads the pair through the alignment's stretches.
-    const pairing b_pairing =
-        state.aligned ? pairing(state.alignment->stretches) : pairing(state.shift);
-    return {fileno(state.side_a->stream), fileno(state.side_b->stream), b_pairing, &state.ends};
+    return state.aligned ? pairing(state.alignment->stretches) : pairing(state.shift);
+}
+
+pair_source source_of(const viewer_state &state) {
+    return {fileno(state.side_a->stream), fileno(state.side_b->stream), pairing_of(state),
+            &state.ends};
 }
 
 void set_message(viewer_state &state, std::vector<std::string> forms) {

@@ -1,3 +1,4 @@
+// Test files in a private temporary directory: making them, and removing them with the fixture.
 #include "fixtures.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The end-to-end harness at work: the real binary in a pseudo-terminal, its
+// screen read back through libvterm.
 #include "term_session.h"
 
 #include <algorithm>
