@@ -937,6 +937,19 @@ int main(int argc, char **argv) {
     const double list_time = time_command(std::string(BIVISOR_PATH) + " --list '" + same_a + "' '" +
                                           same_b + "' >/dev/null");
     row("--list, identical 1 GiB pair (s)", list_time, cmp_time, "s (vs cmp -l | wc -l)", 1.0);
+    warm({same_a, same_b});
+    const double loop_time =
+        time_command(std::string(READ_LOOP_PATH) + " '" + same_a + "' '" + same_b + "' >/dev/null");
+    row("", list_time, loop_time, "s (vs read+memcmp loop)", 1.5);
+    // Against the loop where the pair differs: B a 600 MiB prefix of A.
+    warm({same_a, prefix});
+    const double list_prefix = time_command(std::string(BIVISOR_PATH) + " --list '" + same_a +
+                                            "' '" + prefix + "' >/dev/null");
+    warm({same_a, prefix});
+    const double loop_prefix =
+        time_command(std::string(READ_LOOP_PATH) + " '" + same_a + "' '" + prefix + "' >/dev/null");
+    row("--list, 1 GiB vs 600 MiB prefix (s)", list_prefix, loop_prefix, "s (vs read+memcmp loop)",
+        1.5);
     parts_figures(dir, same_a, same_b);
 
     // "a" on a pair whose second file has 512 bytes inserted at 600 MiB.
