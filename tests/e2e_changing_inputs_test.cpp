@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -365,9 +366,31 @@ TEST(ChangedFiles, AFileReplacedByARenameIsOpenedAgain) {
 
 namespace {
 
-// Truncates a file to `size` bytes after `delay_ms`, from a thread of its own.
+// Whether some process has the file at `path` open (read from /proc).
+bool opened_by_some_process(const std::filesystem::path &path) {
+    std::error_code e;
+    for (const auto &process : std::filesystem::directory_iterator("/proc", e)) {
+        std::error_code fe;
+        for (const auto &fd : std::filesystem::directory_iterator(process.path() / "fd", fe)) {
+            std::error_code le;
+            if (std::filesystem::read_symlink(fd.path(), le) == path) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Truncates a file to `size` bytes `delay_ms` after a process opened it (at
+// most 10 s of waiting), from a thread of its own: a slow start of the
+// program cannot make it open the file already short.
 std::thread truncate_later(const std::string &path, uint64_t size, int delay_ms) {
     return std::thread([path, size, delay_ms] {
+        const std::filesystem::path opened = std::filesystem::canonical(path);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!opened_by_some_process(opened) && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
     });
@@ -390,7 +413,7 @@ TEST(ChangedFiles, AListingOfAFileThatShrinksIsTrouble) {
         if (align) {
             args.insert(args.begin() + 1, "--align");
         }
-        std::thread shrink = truncate_later(b, ONE_EIGHTH_GIB, 300);
+        std::thread shrink = truncate_later(b, ONE_EIGHTH_GIB, 50);
         const run_result r = run_plain(args);
         shrink.join();
         EXPECT_EQ(r.err, "bivisor: " + b + ": changed while it was read\n");
