@@ -1,6 +1,6 @@
 # The Debian package, for machines without a compiler: `cpack -G DEB` in the
-# build directory. Its dependencies (the ncurses runtime and libelf1 among
-# them) are read off the binary by dpkg-shlibdeps where
+# build directory. Its dependencies (the ncurses runtime, libelf1 and
+# libarchive13 among them) are read off the binary by dpkg-shlibdeps where
 # that is installed.
 set(CPACK_PACKAGE_NAME bivisor)
 set(CPACK_PACKAGE_VENDOR "bivisor")
@@ -16,6 +16,6 @@ if(DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libc6, libncursesw6, libtinfo6, libelf1, libstdc++6, libgcc-s1")
+        "libc6, libncursesw6, libtinfo6, libelf1, libarchive13, libstdc++6, libgcc-s1")
 endif()
 include(CPack)

@@ -9,7 +9,7 @@ cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >/dev/null
 deb=$(ls "$work"/out/*.deb)
 dpkg-deb -f "$deb" Depends | grep -q "libncursesw6" ||
     { echo "no dependency on the ncurses runtime: $(dpkg-deb -f "$deb" Depends)"; exit 1; }
-for runtime in libelf1; do
+for runtime in libelf1 libarchive13; do
     dpkg-deb -f "$deb" Depends | grep -q "$runtime" ||
         { echo "no dependency on $runtime: $(dpkg-deb -f "$deb" Depends)"; exit 1; }
 done

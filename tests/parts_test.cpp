@@ -466,14 +466,17 @@ TEST(Parts, TarHeadersOfEachKind) {
     huge[5632 + 124] = 0x80;
     huge[5632 + 128] = 0x01; // 2^56
     seal_tar_header(huge, 5632);
-    // A run of headers of attributes with no member after them ends the walk.
-    bytes attributes = t;
-    attributes.resize(8704);
-    for (int i = 0; i < 100; ++i) {
-        tar_member(attributes, "attributes", 0, 'g');
+    // A run of headers of names or attributes with no member after them
+    // ends the walk.
+    for (const char type : {'g', 'x', 'L'}) {
+        bytes attributes = t;
+        attributes.resize(8704);
+        for (int i = 0; i < 100; ++i) {
+            tar_member(attributes, "attributes", 0, type);
+        }
+        tar_member(attributes, "after", 1);
+        EXPECT_EQ(parts_of(attributes).kind, "tar, 6 members") << type;
     }
-    tar_member(attributes, "after", 1);
-    EXPECT_EQ(parts_of(attributes).kind, "tar, 6 members");
     const parts_table cut = parts_of(huge);
     EXPECT_EQ(cut.kind, "tar, 4 members");
     EXPECT_EQ(rows(cut).back(), "6144 3584 binary");

@@ -1,246 +1,128 @@
-// Archives: tar members (ustar, GNU, pax) walked header by header, their
-// data stepped over, never read; zip entries from the central directory,
-// each checked against its local header. Every offset and size is checked
-// against the file.
+// Archives: tar members (ustar, GNU, pax) read through libarchive, header
+// by header, their data skipped, never read; zip entries from the central
+// directory, each checked against its local header.
 //
-// The tar walk reads a block per header, so it costs little beside a scan
-// of the whole file; a general archive reader spends thousands of
-// instructions on each header (names converted through the locale, every
-// attribute decoded) and made listing a tar of many members several times
-// slower.
+// libarchive tells where each tar header starts and, once it has read it,
+// where the data starts; it reads pax and GNU long names itself. For zip it
+// tells neither the local headers' nor the data's offsets, nor the
+// compressed sizes, so the central directory is read here: a page of
+// parsing, every offset and size checked against the file.
 #include "parts.h"
+
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
-// ---- tar by hand -----------------------------------------------------------
+// ---- tar through libarchive ------------------------------------------------
 
 namespace {
 
-constexpr uint64_t TAR_BLOCK = 512;
-// The longest pax record block or GNU long name read for a member's name;
-// a longer one is stepped over and the header's own name stands.
-constexpr uint64_t TAR_NAME_DATA = 65536;
-// A member has a few headers of names and attributes before its own; a run
-// of more is damage, not a walk through a whole file of them.
-constexpr int TAR_EXTENSIONS_LIMIT = 16;
+// How much one read of the tar brings: after a small member the next
+// headers lie close, so one read brings many; after a large one, only a
+// little, so that the data libarchive skips is not read.
+constexpr size_t TAR_NEAR_READ = 65536;
+constexpr size_t TAR_FAR_READ = 4096;
+constexpr int64_t TAR_SMALL_MEMBER = 4096;
 
-// A number field: octal digits between spaces and NULs, or base-256 when
-// its first byte has the high bit (a negative one is damage). False when
-// it is neither or does not fit in 64 bits.
-bool tar_number(const uint8_t *field, size_t n, uint64_t &value) {
-    value = 0;
-    if ((field[0] & 0x80u) != 0) {
-        if (field[0] == 0xff) {
-            return false;
-        }
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t byte = i == 0 ? field[0] & 0x7fu : field[i];
-            if (value >> 56 != 0) {
-                return false;
-            }
-            value = (value << 8) | byte;
-        }
-        return true;
+struct tar_input {
+    byte_source *bytes;
+    uint64_t at = 0;
+    size_t read_size = TAR_NEAR_READ;
+    std::vector<uint8_t> block; // room for TAR_NEAR_READ, taken at once
+};
+
+la_ssize_t tar_read(archive *, void *data, const void **buffer) {
+    auto *in = static_cast<tar_input *>(data);
+    const uint64_t left = in->bytes->size - in->at;
+    const auto n = static_cast<size_t>(std::min<uint64_t>(in->read_size, left));
+    if (n > 0 && !in->bytes->read(in->at, in->block.data(), n)) {
+        return -1;
     }
-    // At most 12 octal digits: 36 bits, no overflow.
-    size_t i = 0;
-    while (i < n && (field[i] == ' ' || field[i] == 0)) {
-        ++i;
-    }
-    const size_t start = i;
-    for (; i < n && static_cast<uint8_t>(field[i] - '0') < 8; ++i) {
-        value = (value << 3) | static_cast<uint64_t>(field[i] - '0');
-    }
-    const bool digits = i > start;
-    for (; i < n; ++i) {
-        if (field[i] != ' ' && field[i] != 0) {
-            return false;
-        }
-    }
-    return digits || field[0] == 0 || field[0] == ' ';
+    in->at += n;
+    *buffer = in->block.data();
+    return static_cast<la_ssize_t>(n);
 }
 
-// Whether a block is a header: its checksum (the sum of its bytes with the
-// checksum's own field as spaces, unsigned or, as old writers made it,
-// signed) is the one it holds.
-bool tar_header(const uint8_t *h) {
-    uint64_t stored = 0;
-    if (!tar_number(h + 148, 8, stored)) {
-        return false;
-    }
-    // Summed whole, then the field taken out and eight spaces put in: 16
-    // bytes an instruction where SSE2 is, else eight at a time, four 16-bit
-    // sums in a word (64 words of two bytes at most 255 each cannot carry
-    // out of them).
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    __m128i sums = zero;
-    for (size_t i = 0; i < TAR_BLOCK; i += 16) {
-        sums = _mm_add_epi64(
-            sums, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i)), zero));
-    }
-    auto sum = static_cast<uint32_t>(_mm_cvtsi128_si64(sums) +
-                                     _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-#else
-    constexpr uint64_t EVEN = 0x00ff00ff00ff00ff;
-    uint64_t lanes = 0;
-    for (size_t i = 0; i < TAR_BLOCK; i += 8) {
-        uint64_t w = 0;
-        memcpy(&w, h + i, 8);
-        lanes += (w & EVEN) + ((w >> 8) & EVEN);
-    }
-    auto sum = static_cast<uint32_t>((lanes & 0xffff) + ((lanes >> 16) & 0xffff) +
-                                     ((lanes >> 32) & 0xffff) + (lanes >> 48));
-#endif
-    for (size_t i = 148; i < 156; ++i) {
-        sum -= h[i];
-    }
-    sum += 8 * ' ';
-    if (stored == sum) {
-        return true;
-    }
-    int32_t signed_sum = 8 * ' ';
-    for (size_t i = 0; i < TAR_BLOCK; ++i) {
-        signed_sum += i >= 148 && i < 156 ? 0 : static_cast<int8_t>(h[i]);
-    }
-    return static_cast<int64_t>(stored) == signed_sum;
-}
-
-// Appends a NUL-ended field.
-void append_text(std::string &to, const uint8_t *field, size_t n) {
-    const auto *c = reinterpret_cast<const char *>(field);
-    to.append(c, strnlen(c, n));
-}
-
-// The path in a pax record block ("LENGTH path=VALUE\n" among others), and
-// its size; each left as it is when the block has none or is damaged.
-void pax_records(std::string_view block, std::string &path, uint64_t &size) {
-    while (!block.empty()) {
-        size_t length = 0;
-        size_t i = 0;
-        for (; i < block.size() && block[i] >= '0' && block[i] <= '9' && length < block.size();
-             ++i) {
-            length = length * 10 + static_cast<size_t>(block[i] - '0');
-        }
-        if (i == 0 || i >= block.size() || block[i] != ' ' || length <= i + 1 ||
-            length > block.size() || block[length - 1] != '\n') {
-            return;
-        }
-        const std::string_view record = block.substr(i + 1, length - i - 2);
-        const size_t equals = record.find('=');
-        if (equals != std::string_view::npos) {
-            const std::string_view key = record.substr(0, equals);
-            const std::string_view value = record.substr(equals + 1);
-            if (key == "path") {
-                path = value;
-            } else if (key == "size") {
-                uint64_t v = 0;
-                bool ok = !value.empty();
-                for (const char c : value) {
-                    ok = ok && c >= '0' && c <= '9' && v <= (UINT64_MAX - 9) / 10;
-                    v = v * 10 + static_cast<uint64_t>(c - '0');
-                }
-                if (ok) {
-                    size = v;
-                }
-            }
-        }
-        block.remove_prefix(length);
-    }
+la_int64_t tar_skip(archive *, void *data, la_int64_t request) {
+    auto *in = static_cast<tar_input *>(data);
+    const uint64_t left = in->bytes->size - in->at;
+    const uint64_t n = request <= 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(request), left);
+    in->at += n;
+    return static_cast<la_int64_t>(n);
 }
 
 } // namespace
 
 bool read_tar_parts(byte_source &bytes, parts_builder &out, std::string &kind) {
+    // libarchive's own checks decide whether this is a tar at all; a first
+    // block that is not a header answers at once.
+    std::unique_ptr<archive, int (*)(archive *)> a(archive_read_new(), archive_read_free);
+    if (!a) {
+        return false;
+    }
+    // Reads go straight to the file, without the window: libarchive keeps
+    // what it was given until it asks for more.
+    byte_source direct{bytes.fd, bytes.size, {}, 0, 0, bytes.stop};
+    tar_input in{&direct, 0, TAR_NEAR_READ, std::vector<uint8_t>(TAR_NEAR_READ)};
+    archive_read_support_format_tar(a.get());
+    archive_read_set_callback_data(a.get(), &in);
+    archive_read_set_read_callback(a.get(), tar_read);
+    archive_read_set_skip_callback(a.get(), tar_skip);
+    if (archive_read_open1(a.get()) != ARCHIVE_OK) {
+        return false;
+    }
     uint64_t members = 0;
-    uint64_t at = 0;       // the next header
-    uint64_t first = 0;    // the first header of the member being read (pax, long names)
-    std::string long_path; // from a GNU long name or a pax block, for the next member
-    uint64_t pax_size = UINT64_MAX;
-    int extensions = 0; // headers of names and attributes before the member's own
-    std::string block;
+    archive_entry *entry = nullptr;
     std::string name; // the member's, and its header's, kept between members
     std::string header_name;
     for (;;) {
-        const uint8_t *h = bytes.peek(at, TAR_BLOCK);
-        if (h == nullptr) {
+        const int r = archive_read_next_header(a.get(), &entry);
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+            break; // the end, or damage: the members before it stand
+        }
+        const la_int64_t header = archive_read_header_position(a.get());
+        const la_int64_t data = archive_filter_bytes(a.get(), 0);
+        if (header < 0 || data < header) {
             break;
         }
-        if (!tar_header(h)) {
-            break; // the end (a block of zeros), or damage: the members before it stand
-        }
-        uint64_t size = 0;
-        if (!tar_number(h + 124, 12, size)) {
+        // The name as the archive holds it (a pax path in UTF-8 is given
+        // in the locale's characters).
+        const char *path = archive_entry_pathname(entry);
+        if (r == ARCHIVE_WARN && (path == nullptr || *path == 0)) {
+            // libarchive gives up on a run of more than a few dozen headers
+            // of names and attributes and hands back a nameless member: that
+            // is damage, not a walk through a whole file of them.
             break;
-        }
-        const char type = static_cast<char>(h[156]);
-        const uint64_t data = at + TAR_BLOCK;
-        // Types without data of their own (links, devices, directories,
-        // FIFOs) step over nothing whatever size they claim.
-        if (type >= '2' && type <= '6') {
-            size = 0;
-        }
-        const uint64_t left = bytes.size - data; // a whole block was read: data <= size
-        if (type == 'L' || type == 'x' || type == 'X' || type == 'K' || type == 'g') {
-            // A header for the member that follows: its name, or attributes.
-            if (size > left || ++extensions > TAR_EXTENSIONS_LIMIT) {
-                break;
-            }
-            if ((type == 'L' || type == 'x' || type == 'X') && size <= TAR_NAME_DATA) {
-                block.resize(static_cast<size_t>(size));
-                if (!bytes.read(data, block.data(), block.size())) {
-                    break;
-                }
-                if (type == 'L') {
-                    long_path = block.substr(0, strnlen(block.data(), block.size()));
-                } else {
-                    pax_records(block, long_path, pax_size);
-                }
-            }
-            at = data + (size + TAR_BLOCK - 1) / TAR_BLOCK * TAR_BLOCK;
-            continue;
-        }
-        if (pax_size != UINT64_MAX) {
-            size = pax_size;
         }
         ++members;
-        name = long_path;
-        if (name.empty()) {
-            // The POSIX prefix, when there is one, before the name.
-            if (memcmp(h + 257, "ustar\0", 6) == 0 && h[345] != 0) {
-                append_text(name, h + 345, 155);
-                name += '/';
-            }
-            append_text(name, h, 100);
-            if (name.empty()) {
-                name = "member ";
-                name += std::to_string(members);
-            }
+        name.clear();
+        if (path != nullptr && *path != 0) {
+            name = path;
+        } else {
+            name = "member ";
+            name += std::to_string(members);
         }
         header_name = "header of ";
         header_name += name;
-        // A member that finds the table full is not counted: the kind tells
-        // how many members the parts hold.
-        if (!out.add(first, data - first, header_name)) {
+        const auto h = static_cast<uint64_t>(header);
+        const auto d = static_cast<uint64_t>(data);
+        // The data's stored length: what the header gives (a part past the
+        // file's end is cut there, and libarchive stops after it).
+        const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        // A member that finds the table full is not counted: the kind
+        // tells how many members the parts hold.
+        if (!out.add(h, d - h, header_name)) {
             --members;
             break;
         }
-        // Data past the file's end is cut there, and ends the walk.
-        if (!out.add(data, std::min(size, left), name) || size > left) {
+        if (!out.add(d, size > 0 ? static_cast<uint64_t>(size) : 0, name)) {
             break;
         }
-        at = data + (size + TAR_BLOCK - 1) / TAR_BLOCK * TAR_BLOCK; // size <= left: no wrap
-        first = at;
-        extensions = 0;
-        long_path.clear();
-        pax_size = UINT64_MAX;
-        // Headers close together come in one read; far apart, one block each.
-        bytes.window_limit = size < 4096 ? 65536 : TAR_BLOCK;
+        in.read_size = size < TAR_SMALL_MEMBER ? TAR_NEAR_READ : TAR_FAR_READ;
     }
     if (members == 0) {
         return false;
