@@ -46,6 +46,20 @@ size_t utf8_character(std::string_view s, size_t i) {
     return n;
 }
 
+// Reads n bytes at offset, through short reads; false on an error or an
+// early end.
+bool read_whole(int fd, uint8_t *to, size_t n, uint64_t offset) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = pread(fd, to + done, n - done, static_cast<off_t>(offset + done));
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
 } // namespace
 
 uint64_t little_endian(const uint8_t *p, size_t n) {
@@ -64,10 +78,6 @@ uint64_t big_endian(const uint8_t *p, size_t n) {
     return v;
 }
 
-std::string count_text(uint64_t n, const char *one, const char *many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 bool byte_source::read(uint64_t offset, void *out, size_t n) {
     if (offset > size || n > size - offset ||
         (stop != nullptr && stop->load(std::memory_order_relaxed))) {
@@ -76,36 +86,16 @@ bool byte_source::read(uint64_t offset, void *out, size_t n) {
     if (n == 0) {
         return true;
     }
-    if (offset >= window_at && offset - window_at <= window.size() &&
-        n <= window.size() - (offset - window_at)) {
-        memcpy(out, window.data() + (offset - window_at), n);
-        return true;
+    if (n > window_limit / 2 && !(offset >= window_at && offset - window_at <= window.size() &&
+                                  n <= window.size() - (offset - window_at))) {
+        // Too large for the window: read straight into the caller's bytes.
+        return read_whole(fd, static_cast<uint8_t *>(out), n, offset);
     }
-    if (n > window_limit / 2) {
-        size_t done = 0;
-        auto *to = static_cast<uint8_t *>(out);
-        while (done < n) {
-            const ssize_t got = pread(fd, to + done, n - done, static_cast<off_t>(offset + done));
-            if (got <= 0) {
-                return false;
-            }
-            done += static_cast<size_t>(got);
-        }
-        return true;
+    const uint8_t *p = peek(offset, n);
+    if (p == nullptr) {
+        return false;
     }
-    window.resize(static_cast<size_t>(std::min<uint64_t>(window_limit, size - offset)));
-    size_t done = 0;
-    while (done < window.size()) {
-        const ssize_t got = pread(fd, window.data() + done, window.size() - done,
-                                  static_cast<off_t>(offset + done));
-        if (got <= 0) {
-            window.clear();
-            return false;
-        }
-        done += static_cast<size_t>(got);
-    }
-    window_at = offset;
-    memcpy(out, window.data(), n);
+    memcpy(out, p, n);
     return true;
 }
 
@@ -121,15 +111,9 @@ const uint8_t *byte_source::peek(uint64_t offset, size_t n) {
     }
     window.resize(
         static_cast<size_t>(std::min<uint64_t>(std::max(window_limit, n), size - offset)));
-    size_t done = 0;
-    while (done < window.size()) {
-        const ssize_t got = pread(fd, window.data() + done, window.size() - done,
-                                  static_cast<off_t>(offset + done));
-        if (got <= 0) {
-            window.clear();
-            return nullptr;
-        }
-        done += static_cast<size_t>(got);
+    if (!read_whole(fd, window.data(), window.size(), offset)) {
+        window.clear();
+        return nullptr;
     }
     window_at = offset;
     return window.data();

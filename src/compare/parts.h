@@ -4,6 +4,8 @@
 // none of these, or whose structure is damaged, has no parts.
 #pragma once
 
+#include "texts.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -128,6 +130,3 @@ bool read_disk_parts(byte_source &bytes, parts_builder &out, std::string &kind);
 // Little- and big-endian numbers from bytes.
 uint64_t little_endian(const uint8_t *p, size_t n);
 uint64_t big_endian(const uint8_t *p, size_t n);
-
-// "1 member" or "8 members".
-std::string count_text(uint64_t n, const char *one, const char *many);
