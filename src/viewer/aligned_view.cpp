@@ -3,19 +3,11 @@
 // pairing's are; the keys that make it and move over its positions are in
 // aligned_keys.cpp).
 #include "aligned_view.h"
-#include "layout.h"
-#include "moved_view.h"
-#include "row_cells.h"
 
-#include "find.h"
-#include "go_to.h"
 #include "offsets.h"
 #include "texts.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
-#include <new>
 
 const std::vector<stretch> &stretches_of(const viewer_state &state) {
     return *state.alignment->stretches;
