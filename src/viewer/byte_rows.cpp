@@ -206,6 +206,24 @@ void put_label(screen_frame &frame, int row, int column, uint64_t value, int dig
     }
 }
 
+// Each side's label on a row of `n` positions: its offset of its first
+// byte there, none when the row has none of its bytes.
+void put_side_labels(screen_frame &frame, int row, const row_layout &g, const position_sides *sides,
+                     size_t n) {
+    bool labelled_a = false;
+    bool labelled_b = false;
+    for (size_t i = 0; i < n && !(labelled_a && labelled_b); ++i) {
+        if (!labelled_a && sides[i].has_a) {
+            put_label(frame, row, 2, sides[i].a, g.digits);
+            labelled_a = true;
+        }
+        if (!labelled_b && sides[i].has_b) {
+            put_label(frame, row, g.label_b, sides[i].b, g.digits);
+            labelled_b = true;
+        }
+    }
+}
+
 } // namespace
 
 void draw_rows(screen_frame &frame, int first_row, int end_row, const pair_source &source,
@@ -232,19 +250,12 @@ void draw_rows(screen_frame &frame, int first_row, int end_row, const pair_sourc
     size_t next_span = span_from(spans, start_offset);
     for (int r = first_row; r < end_row; ++r) {
         const size_t first = per_row * static_cast<size_t>(r - first_row);
-        bool labelled_a = !own_labels;
-        bool labelled_b = !own_labels;
+        if (own_labels) {
+            put_side_labels(frame, r, g, bytes.sides.data() + first, per_row);
+        }
         for (size_t i = 0; i < per_row; ++i) {
             const size_t at = first + i;
             const position_sides &here = bytes.sides[at];
-            if (!labelled_a && here.has_a) {
-                put_label(frame, r, 2, here.a, g.digits);
-                labelled_a = true;
-            }
-            if (!labelled_b && here.has_b) {
-                put_label(frame, r, g.label_b, here.b, g.digits);
-                labelled_b = true;
-            }
             put_byte_cells(cells, i, here.has_a, bytes.a[at], here.has_b, bytes.b[at]);
         }
         if (!spans.empty()) {
