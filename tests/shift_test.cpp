@@ -45,6 +45,45 @@ TEST(Shift, ExtentAndSideBsBytes) {
     EXPECT_EQ(moved_shift(-3, 16), 13);
 }
 
+TEST(Shift, EachSidesOffsetAtAPositionAsThePairingTells) {
+    // Under a shift A's offset is the position, whatever the sizes; along
+    // stretches with gaps a side standing against a gap has none.
+    const auto stretches = std::make_shared<const std::vector<stretch>>(std::vector<stretch>{
+        {0, 0, 0, 10, stretch_kind::paired},
+        {10, 10, 10, 5, stretch_kind::a_only},
+        {15, 15, 10, 3, stretch_kind::b_only},
+        {18, 15, 13, 4, stretch_kind::paired},
+    });
+    struct sides_case {
+        pairing b;
+        uint64_t position;
+        bool has_a;
+        uint64_t a;
+        bool has_b;
+        uint64_t b_offset; // where has_b
+    };
+    const sides_case cases[] = {
+        {5, 10, true, 10, true, 15},
+        {-5, 4, true, 4, false, 0}, // before B's start
+        {0, uint64_t{1} << 63, true, uint64_t{1} << 63, false, 0},
+        {pairing(stretches), 3, true, 3, true, 3},
+        {pairing(stretches), 12, true, 12, false, 0},
+        {pairing(stretches), 16, false, 0, true, 11},
+        {pairing(stretches), 19, true, 16, true, 14},
+    };
+    for (const sides_case &c : cases) {
+        const position_sides s = sides_at(c.b, c.position);
+        EXPECT_EQ(s.has_a, c.has_a) << c.position;
+        EXPECT_EQ(s.has_b, c.has_b) << c.position;
+        if (c.has_a) {
+            EXPECT_EQ(s.a, c.a) << c.position;
+        }
+        if (c.has_b) {
+            EXPECT_EQ(s.b, c.b_offset) << c.position;
+        }
+    }
+}
+
 TEST(Shift, LabelAfterSideBsName) {
     EXPECT_EQ(shift_label(0), "");
     EXPECT_EQ(shift_label(512), " +0x200");

@@ -97,6 +97,14 @@ uint64_t position_of_a(const pairing &b, uint64_t offset) {
     return b.spelt_out() ? position_of_a(*b.stretches, offset) : offset;
 }
 
+position_sides sides_at(const pairing &b, uint64_t position) {
+    if (b.spelt_out()) {
+        return sides_at(*b.stretches, position);
+    }
+    const int64_t b_at = b_file_offset(position, b);
+    return {true, position, b_at >= 0, b_at < 0 ? 0 : static_cast<uint64_t>(b_at)};
+}
+
 int64_t b_file_offset(uint64_t position, const pairing &b) {
     const int64_t shift = b.shift;
     if (position > static_cast<uint64_t>(INT64_MAX)) {
@@ -121,10 +129,16 @@ uint64_t delivered_size(int fd, const known_ends *ends, bool side_b) {
 } // namespace
 
 side_span span_now_a(const pair_source &s) {
+    if (s.b_pairing.spelt_out()) {
+        return {0, position_count(*s.b_pairing.stretches)}; // as a reader's spans
+    }
     return {0, delivered_size(s.fd_a, s.ends, false)};
 }
 
 side_span span_now_b(const pair_source &s) {
+    if (s.b_pairing.spelt_out()) {
+        return {0, position_count(*s.b_pairing.stretches)};
+    }
     return shifted_span(delivered_size(s.fd_b, s.ends, true), s.b_pairing);
 }
 

@@ -87,6 +87,12 @@ int64_t b_file_offset(uint64_t position, const pairing &b);
 // has none there.
 uint64_t a_offset_at(const pairing &b, uint64_t position);
 
+// Each side's file offset at a position through the pairing, whatever the
+// files' sizes: under a shift A's is the position itself and B's the
+// position plus the shift, where that is an offset; along spelt-out
+// stretches as they tell (a side without a byte there has none).
+position_sides sides_at(const pairing &b, uint64_t position);
+
 // The position of A's byte at an offset: under a shift the offset itself;
 // along spelt-out stretches the position count for an offset none holds.
 uint64_t position_of_a(const pairing &b, uint64_t offset);
@@ -113,7 +119,8 @@ struct pair_source {
 };
 
 // Where each side has bytes as a reader made now starts from: the sizes of
-// both files now, cut at the source's known ends.
+// both files now, cut at the source's known ends; along spelt-out stretches,
+// every position (as a reader's spans: the stretches tell the rest).
 side_span span_now_a(const pair_source &source);
 side_span span_now_b(const pair_source &source);
 

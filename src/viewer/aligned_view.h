@@ -3,6 +3,7 @@
 #pragma once
 
 #include "alignment.h"
+#include "moved_view.h"
 #include "named_blocks.h"
 #include "viewer.h"
 
@@ -46,6 +47,6 @@ const std::vector<stretch> &stretches_of(const viewer_state &state);
 // Back to the fixed offsets with no shift, A's top offset kept in view.
 void leave_alignment(viewer_state &state);
 
-// The bodies' byte rows, labels and names row in the aligned view.
-void draw_aligned_rows(screen_frame &frame, const viewer_state &state, int first_row, int end_row);
-void draw_aligned_names_row(screen_frame &frame, const viewer_state &state, int row);
+// The named bytes of the pairing shown (moved_view.h): the moved and copied
+// blocks of an alignment; a shift names none.
+std::vector<named_span> named_spans_of(const viewer_state &state);

@@ -1,10 +1,12 @@
-// Byte rows: both files side by side at the same offsets, with row labels,
-// the names row, the body of the full view and the row scrolling rules.
+// Byte rows: both files side by side, position by position through the
+// pairing shown, with row labels, the names row, the body of the full view
+// and the row scrolling rules.
 #include "viewer.h"
 
 #include "aligned_view.h"
 #include "hex_digits.h"
 #include "layout.h"
+#include "moved_view.h"
 #include "offsets.h"
 #include "row_cells.h"
 #include "values_panel.h"
@@ -164,8 +166,77 @@ void draw_offset_column(screen_frame &frame, int first_row, int end_row, uint64_
     }
 }
 
-void draw_byte_rows(screen_frame &frame, int first_row, int end_row, const pair_source &source,
-                    uint64_t start_offset, const row_layout &g, byte_mode mode) {
+namespace {
+
+// Marks the named bytes of a row of positions [first, end) in their look on
+// their side: A's moved bytes, B's moved or copied ones; the gap beside them
+// keeps its look. `next` is the first span that may reach the row.
+void mark_named(row_cells &cells, const std::vector<named_span> &spans, size_t &next,
+                uint64_t first, uint64_t end) {
+    while (next < spans.size() && spans[next].end <= first) {
+        ++next;
+    }
+    for (size_t k = next; k < spans.size() && spans[k].first < end; ++k) {
+        const named_span &s = spans[k];
+        const bool side_a = s.kind == named_kind::moved_to;
+        for (uint64_t p = std::max(s.first, first); p < std::min(s.end, end); ++p) {
+            const auto i = static_cast<size_t>(p - first);
+            frame_cell *cell = side_a ? &cells.a[2 * i] : &cells.b[2 * i];
+            cell[0].role = look::moved;
+            cell[1].role = look::moved;
+            if (cells.with_text) {
+                (side_a ? cells.chars_a : cells.chars_b)[i].role = look::moved;
+            }
+        }
+    }
+}
+
+// A row label at a column, as draw_offset_column puts it.
+void put_label(screen_frame &frame, int row, int column, uint64_t value, int digits) {
+    const std::string label = row_label(value, digits);
+    const auto length = static_cast<int>(label.size());
+    if (column + length <= frame.cols) {
+        frame_cell cells[32];
+        for (int i = 0; i < length; ++i) {
+            cells[i] = frame_cell{label[static_cast<size_t>(i)], look::frame};
+        }
+        put_cells(frame, row, column, cells, length);
+    } else {
+        put_text(frame, row, column, label, look::frame);
+    }
+}
+
+// Each side's label on a row of `n` positions: its offset of its first
+// byte there, none when the row has none of its bytes.
+void put_side_labels(screen_frame &frame, int row, const row_layout &g, const position_sides *sides,
+                     size_t n) {
+    bool labelled_a = false;
+    bool labelled_b = false;
+    for (size_t i = 0; i < n && !(labelled_a && labelled_b); ++i) {
+        if (!labelled_a && sides[i].has_a) {
+            put_label(frame, row, 2, sides[i].a, g.digits);
+            labelled_a = true;
+        }
+        if (!labelled_b && sides[i].has_b) {
+            put_label(frame, row, g.label_b, sides[i].b, g.digits);
+            labelled_b = true;
+        }
+    }
+}
+
+} // namespace
+
+void draw_rows(screen_frame &frame, int first_row, int end_row, const pair_source &source,
+               uint64_t start_offset, const row_layout &g, byte_mode mode,
+               const std::vector<named_span> &spans) {
+    // One label column (a shift: A's offsets are the positions, B's the same
+    // up to the shift) labels every row with its first position, also where
+    // no byte fits or neither side has bytes; with a column for each side,
+    // each gives that side's offset of its first byte on the row.
+    const bool own_labels = g.label_b >= 0;
+    if (!own_labels) {
+        draw_offset_column(frame, first_row, end_row, start_offset, g.digits, g.bytes_per_row);
+    }
     if (end_row <= first_row || g.bytes_per_row <= 0) {
         return; // no row, or no byte fits: neither file is read
     }
@@ -176,12 +247,20 @@ void draw_byte_rows(screen_frame &frame, int first_row, int end_row, const pair_
     const size_t total = per_row * static_cast<size_t>(end_row - first_row);
     const position_bytes bytes = read_positions(source, start_offset, total);
     row_cells cells = make_row_cells(per_row, mode);
+    size_t next_span = span_from(spans, start_offset);
     for (int r = first_row; r < end_row; ++r) {
         const size_t first = per_row * static_cast<size_t>(r - first_row);
+        if (own_labels) {
+            put_side_labels(frame, r, g, bytes.sides.data() + first, per_row);
+        }
         for (size_t i = 0; i < per_row; ++i) {
             const size_t at = first + i;
             const position_sides &here = bytes.sides[at];
             put_byte_cells(cells, i, here.has_a, bytes.a[at], here.has_b, bytes.b[at]);
+        }
+        if (!spans.empty()) {
+            mark_named(cells, spans, next_span, start_offset + first,
+                       start_offset + first + per_row);
         }
         draw_row_cells(frame, cells, r, g);
     }
@@ -214,9 +293,11 @@ void draw_row_cells(screen_frame &frame, const row_cells &cells, int row, const 
 }
 
 void draw_names_row(screen_frame &frame, int row, const file_side &side_a, const file_side &side_b,
-                    const row_layout &g, int64_t shift, uint64_t top_offset) {
+                    const row_layout &g, const pairing &b, uint64_t top_offset) {
     // One column before each name and three after it, in the names' colours.
-    // Side B's shift, when there is one, follows its name, then the part.
+    // Side B's name is followed by how the pairing stands it beside A (its
+    // shift, or " aligned"), then each name by its file's part at the top
+    // position, where the file has a byte there.
     const auto field = [](const char *name, const std::string &after, const std::string &part) {
         std::string text(1, ' ');
         text += display_name(base_name(name));
@@ -228,32 +309,28 @@ void draw_names_row(screen_frame &frame, int row, const file_side &side_a, const
         text += "   ";
         return text;
     };
-    const uint64_t top_b = shifted_offset(top_offset, shift);
-    const std::string a =
-        field(shown_name(side_a), "", shown_part_at(side_a.parts, top_offset, side_a.size));
-    const std::string b = field(shown_name(side_b), shift_label(shift),
-                                shown_part_at(side_b.parts, top_b, side_b.size));
+    const position_sides top = sides_at(b, top_offset);
+    const auto part = [](const file_side &side, bool has, uint64_t offset) {
+        return has ? shown_part_at(side.parts, offset, side.size) : std::string();
+    };
+    const std::string a = field(shown_name(side_a), "", part(side_a, top.has_a, top.a));
+    const std::string b_text =
+        field(shown_name(side_b), b.spelt_out() ? " aligned" : shift_label(b.shift),
+              part(side_b, top.has_b, top.b));
     // Each name is cut where the row ends, never wrapping over the byte rows;
     // side B's, put last, covers any overlap.
     const int cols = frame.cols;
     put_text(frame, row, side_a_column(g), cut_to_columns(a, cols - side_a_column(g)), look::frame);
-    put_text(frame, row, side_b_column(g), cut_to_columns(b, cols - side_b_column(g)), look::frame);
+    put_text(frame, row, side_b_column(g), cut_to_columns(b_text, cols - side_b_column(g)),
+             look::frame);
 }
 
 void draw_full_view(screen_frame &frame, const viewer_state &state, const file_side &side_a,
                     const file_side &side_b) {
     const screen_layout l = layout_for(state);
-    if (state.aligned) {
-        draw_aligned_rows(frame, state, l.first_byte_row, l.end_byte_row);
-        draw_aligned_names_row(frame, state, l.names_row);
-        draw_values_panel(frame, state, l.values_row, l.values_rows);
-        return;
-    }
-    const row_layout &g = l.row;
-    draw_offset_column(frame, l.first_byte_row, l.end_byte_row, state.top_offset, g.digits,
-                       g.bytes_per_row);
-    draw_byte_rows(frame, l.first_byte_row, l.end_byte_row, source_of(state), state.top_offset, g,
-                   state.mode);
-    draw_names_row(frame, l.names_row, side_a, side_b, g, state.shift, state.top_offset);
+    const pair_source source = source_of(state);
+    draw_rows(frame, l.first_byte_row, l.end_byte_row, source, state.top_offset, l.row, state.mode,
+              named_spans_of(state));
+    draw_names_row(frame, l.names_row, side_a, side_b, l.row, source.b_pairing, state.top_offset);
     draw_values_panel(frame, state, l.values_row, l.values_rows);
 }

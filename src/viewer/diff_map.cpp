@@ -53,41 +53,40 @@ void draw_map(screen_frame &frame, int x, int y, const cell_map &map,
              look::cursor);
 }
 
+namespace {
+
+// The map's cells as the pairing shown tells them now.
+std::vector<uint8_t> map_states(const viewer_state &state, const pair_source &source,
+                                const std::vector<named_span> &spans) {
+    // What the readings found of a file's end since the build (the rows of
+    // the same screen included, read first) shows at once.
+    const bool end_known = state.ends.a != known_ends::NO_END || state.ends.b != known_ends::NO_END;
+    std::vector<uint8_t> states =
+        end_known ? states_now(state.map, span_now_a(source), span_now_b(source))
+                  : state.map.cell_states;
+    // Cells different only by named bytes, told by the index of the pass
+    // that built the map over the same positions.
+    if (!spans.empty() && state.index && state.index->b_pairing == source.b_pairing &&
+        state.index->extent == state.max_size) {
+        states = states_with_moves(states, state.map.cell_start, state.max_size, spans,
+                                   *state.index, source);
+    }
+    return states;
+}
+
+} // namespace
+
 void draw_mixed_view(screen_frame &frame, const viewer_state &state, const file_side &side_a,
                      const file_side &side_b) {
     const screen_layout l = layout_for(state);
-    if (state.aligned) {
-        // Cells different only by moved or copied bytes, told by the index of
-        // the pass that built the map over the same positions.
-        const pair_source source = source_of(state);
-        const std::vector<named_span> spans =
-            named_spans(stretches_of(state), state.alignment->blocks);
-        const bool told = !spans.empty() && state.index &&
-                          state.index->b_pairing == source.b_pairing &&
-                          state.index->extent == state.max_size;
-        draw_map(frame, l.map_x, l.map_y, state.map,
-                 told ? states_with_moves(state.map.cell_states, state.map.cell_start,
-                                          state.max_size, spans, *state.index, source)
-                      : state.map.cell_states,
-                 state.top_offset, state.monochrome);
-        draw_aligned_rows(frame, state, l.first_byte_row, l.end_byte_row);
-        draw_aligned_names_row(frame, state, l.names_row);
-        draw_values_panel(frame, state, l.values_row, l.values_rows);
-        return;
-    }
-    const row_layout &g = l.row;
-    draw_offset_column(frame, l.first_byte_row, l.end_byte_row, state.top_offset, g.digits,
-                       g.bytes_per_row);
+    const pair_source source = source_of(state);
+    const std::vector<named_span> spans = named_spans_of(state);
     // The rows are read first: what they learn about a file's end shows in
     // the map of the same screen.
-    const pair_source source = source_of(state);
-    draw_byte_rows(frame, l.first_byte_row, l.end_byte_row, source, state.top_offset, g,
-                   state.mode);
-    const bool end_known = state.ends.a != known_ends::NO_END || state.ends.b != known_ends::NO_END;
-    draw_map(frame, l.map_x, l.map_y, state.map,
-             end_known ? states_now(state.map, span_now_a(source), span_now_b(source))
-                       : state.map.cell_states,
-             state.top_offset, state.monochrome);
-    draw_names_row(frame, l.names_row, side_a, side_b, g, state.shift, state.top_offset);
+    draw_rows(frame, l.first_byte_row, l.end_byte_row, source, state.top_offset, l.row, state.mode,
+              spans);
+    draw_map(frame, l.map_x, l.map_y, state.map, map_states(state, source, spans), state.top_offset,
+             state.monochrome);
+    draw_names_row(frame, l.names_row, side_a, side_b, l.row, source.b_pairing, state.top_offset);
     draw_values_panel(frame, state, l.values_row, l.values_rows);
 }

@@ -1,5 +1,4 @@
-// One screen row of both sides' byte cells, shared by the byte rows at the
-// same offsets and those of the aligned view.
+// One screen row of both sides' byte cells, as the byte rows put them.
 #pragma once
 
 #include "screen_frame.h"

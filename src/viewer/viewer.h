@@ -69,6 +69,7 @@ constexpr int MIN_COLS = 10;
 
 // The alignment of the whole pair as the viewer keeps it (aligned_view.h).
 struct aligned_pairing;
+struct named_span;
 
 // Everything the screen is drawn from; every key only changes this record.
 struct viewer_state {
@@ -239,15 +240,20 @@ void scroll_row_down(viewer_state &state);
 // The row labels of rows first_row to end_row - 1, from column 2.
 void draw_offset_column(screen_frame &frame, int first_row, int end_row, uint64_t start_offset,
                         int digits, int bytes_per_row);
-// The cells of rows first_row to end_row - 1 in the layout g, the first row
-// starting at start_offset; MODE_HEX_TEXT adds each side's bytes as characters.
-void draw_byte_rows(screen_frame &frame, int first_row, int end_row, const pair_source &source,
-                    uint64_t start_offset, const row_layout &g, byte_mode mode);
-// The base names above both byte columns; side B's shift follows its name,
-// and each file's part at the top row's first byte (A's at top_offset, B's
-// beside it through the shift) follows that.
+// The rows first_row to end_row - 1 in the layout g: positions from
+// start_offset on, read through the source's pairing, with their labels
+// (one column of positions, or each side's offset of its first byte on the
+// row when the layout gives each side a column); MODE_HEX_TEXT adds each
+// side's bytes as characters, and named bytes (`spans`, moved_view.h) take
+// their own look on their side.
+void draw_rows(screen_frame &frame, int first_row, int end_row, const pair_source &source,
+               uint64_t start_offset, const row_layout &g, byte_mode mode,
+               const std::vector<named_span> &spans);
+// The base names above both byte columns; side B's is followed by how the
+// pairing `b` stands it beside A (its shift, or " aligned"), and each by its
+// file's part at the top position, where the file has a byte there.
 void draw_names_row(screen_frame &frame, int row, const file_side &side_a, const file_side &side_b,
-                    const row_layout &g, int64_t shift = 0, uint64_t top_offset = UINT64_MAX);
+                    const row_layout &g, const pairing &b, uint64_t top_offset);
 
 // The body of the full view: the names row, then byte rows down to the blank
 // row above the bottom bar.
