@@ -209,10 +209,15 @@ TEST(Resizes, TheFirstBuildGoesOnThroughAResize) {
         60000))
         << t.row_text(24);
     t.resize(30, 100);
-    ASSERT_TRUE(t.wait_until([&] { return shown_percent(t, "Comparing...") >= 0; }, 5000))
+    // Drawn at the new size, and not begun again: the progress goes on from
+    // where it was, unless the build has ended meanwhile.
+    const auto ended = [&] { return t.text(29, 2, 5) == "Quit:"; };
+    ASSERT_TRUE(
+        t.wait_until([&] { return shown_percent(t, "Comparing...") >= 0 || ended(); }, 5000))
         << t.row_text(29);
-    // Drawn at the new size, and not begun again.
-    EXPECT_GE(shown_percent(t, "Comparing..."), before) << t.row_text(29);
+    if (!ended()) {
+        EXPECT_GE(shown_percent(t, "Comparing..."), before) << t.row_text(29);
+    }
     wait_first_screen(t, 60000);
     // The map of a 100 x 30 screen: 96 cells a row, 19 rows, the first 1344
     // of 1766023 bytes, the rest of 1766022; the difference at the middle
