@@ -83,6 +83,7 @@ after_key toggle_alignment(viewer_state &state, loop_context &loop) {
         kept->blocks = std::move(pieces.value.blocks);
         kept->stretches = std::make_shared<const std::vector<stretch>>(
             alignment_stretches(pieces.value.pieces, kept->size_a, kept->size_b));
+        kept->spans = named_spans(*kept->stretches, kept->blocks);
         state.alignment = std::move(kept);
     }
     const std::vector<stretch> &s = stretches_of(state);

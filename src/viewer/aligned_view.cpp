@@ -52,10 +52,7 @@ void leave_alignment(viewer_state &state) {
     state.top_offset = std::min(state.top_offset, state.max_size);
 }
 
-std::vector<named_span> named_spans_of(const viewer_state &state) {
-    const pairing shown = pairing_of(state);
-    if (!shown.spelt_out()) {
-        return {};
-    }
-    return named_spans(*shown.stretches, state.alignment->blocks);
+const std::vector<named_span> &named_spans_of(const viewer_state &state) {
+    static const std::vector<named_span> NONE;
+    return pairing_of(state).spelt_out() ? state.alignment->spans : NONE;
 }

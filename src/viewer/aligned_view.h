@@ -17,6 +17,7 @@ struct aligned_pairing {
     uint64_t pieces = 0;
     std::shared_ptr<const std::vector<stretch>> stretches;
     std::vector<named_block> blocks; // moved and copied, in B's order
+    std::vector<named_span> spans;   // their bytes' positions (named_spans), made once
     uint64_t size_a = 0;
     uint64_t size_b = 0;
     int64_t changed_a = 0; // modification times in nanoseconds: a file that
@@ -49,4 +50,10 @@ void leave_alignment(viewer_state &state);
 
 // The named bytes of the pairing shown (moved_view.h): the moved and copied
 // blocks of an alignment; a shift names none.
-std::vector<named_span> named_spans_of(const viewer_state &state);
+const std::vector<named_span> &named_spans_of(const viewer_state &state);
+
+// The map's states with the cells that differ only by named bytes marked
+// CELL_MOVED, from the index of the pass that built the map over the
+// pairing shown; empty when that pairing names nothing or the index is of
+// another.
+std::vector<uint8_t> moved_states_of(const viewer_state &state);

@@ -56,31 +56,52 @@ void draw_map(screen_frame &frame, int x, int y, const cell_map &map,
 namespace {
 
 // The map's cells as the pairing shown tells them now.
+// Cells different only by named bytes, told by the index of the pass that
+// built the map over the same positions.
+bool index_of_pairing(const viewer_state &state, const pair_source &source) {
+    return state.index && state.index->b_pairing == source.b_pairing &&
+           state.index->extent == state.max_size;
+}
+
 std::vector<uint8_t> map_states(const viewer_state &state, const pair_source &source,
                                 const std::vector<named_span> &spans) {
     // What the readings found of a file's end since the build (the rows of
-    // the same screen included, read first) shows at once.
+    // the same screen included, read first) shows at once; the moved cells
+    // are then told again over what the files now deliver.
     const bool end_known = state.ends.a != known_ends::NO_END || state.ends.b != known_ends::NO_END;
-    std::vector<uint8_t> states =
-        end_known ? states_now(state.map, span_now_a(source), span_now_b(source))
-                  : state.map.cell_states;
-    // Cells different only by named bytes, told by the index of the pass
-    // that built the map over the same positions.
-    if (!spans.empty() && state.index && state.index->b_pairing == source.b_pairing &&
-        state.index->extent == state.max_size) {
-        states = states_with_moves(states, state.map.cell_start, state.max_size, spans,
-                                   *state.index, source);
+    if (end_known) {
+        std::vector<uint8_t> states = states_now(state.map, span_now_a(source), span_now_b(source));
+        if (!spans.empty() && index_of_pairing(state, source)) {
+            states = states_with_moves(states, state.map.cell_start, state.max_size, spans,
+                                       *state.index, source);
+        }
+        return states;
     }
-    return states;
+    // Otherwise as the build left them.
+    if (!spans.empty() && state.moved_states.size() == state.map.cell_states.size() &&
+        index_of_pairing(state, source)) {
+        return state.moved_states;
+    }
+    return state.map.cell_states;
 }
 
 } // namespace
+
+std::vector<uint8_t> moved_states_of(const viewer_state &state) {
+    const pair_source source = source_of(state);
+    const std::vector<named_span> &spans = named_spans_of(state);
+    if (spans.empty() || !index_of_pairing(state, source)) {
+        return {};
+    }
+    return states_with_moves(state.map.cell_states, state.map.cell_start, state.max_size, spans,
+                             *state.index, source);
+}
 
 void draw_mixed_view(screen_frame &frame, const viewer_state &state, const file_side &side_a,
                      const file_side &side_b) {
     const screen_layout l = layout_for(state);
     const pair_source source = source_of(state);
-    const std::vector<named_span> spans = named_spans_of(state);
+    const std::vector<named_span> &spans = named_spans_of(state);
     // The rows are read first: what they learn about a file's end shows in
     // the map of the same screen.
     draw_rows(frame, l.first_byte_row, l.end_byte_row, source, state.top_offset, l.row, state.mode,

@@ -200,6 +200,7 @@ build_result build_for_screen(viewer_state &state, loop_context &loop) {
             return loop.failure = build_result::no_memory;
         }
         if (built == task_outcome::finished) {
+            state.moved_states = moved_states_of(state);
             const screen_size now = terminal_size();
             if (now.rows == rows && now.cols == cols) {
                 return build_result::done;

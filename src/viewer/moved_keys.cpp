@@ -10,7 +10,7 @@ after_key go_to_other_end(viewer_state &state) {
     if (pairing_of(state).spelt_out() && state.alignment) {
         const std::vector<stretch> &s = stretches_of(state);
         const int per_row = row_geometry(state).bytes_per_row;
-        to = other_end(s, named_spans(s, state.alignment->blocks), state.top_offset,
+        to = other_end(s, state.alignment->spans, state.top_offset,
                        static_cast<uint64_t>(per_row > 0 ? per_row : 1));
     }
     if (!to) {

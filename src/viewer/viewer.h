@@ -86,9 +86,13 @@ struct viewer_state {
     int cols = 0;                            // screen width
     cell_map map;                            // built at start, on every resize and shift change
     std::optional<diff_index> index;         // what the last whole pass learnt, when it finished
-    bool help = false;                       // the help screen covers the body
-    prompt_state prompt;                     // the prompt on the bottom bar, when open
-    std::string message;                     // shown on the bottom bar until the next key
+    // Per map cell, the map's state with CELL_MOVED where the cell differs
+    // only by moved or copied bytes: told by the index once a build ends, so
+    // that no redraw asks it again (empty when nothing is named).
+    std::vector<uint8_t> moved_states;
+    bool help = false;                        // the help screen covers the body
+    prompt_state prompt;                      // the prompt on the bottom bar, when open
+    std::string message;                      // shown on the bottom bar until the next key
     std::vector<std::string> message_shorter; // the message in fewer words, for a narrow bar
     std::vector<uint8_t> last_pattern;        // what the last find looked for
     std::string last_pattern_text;            // and as it was typed
